@@ -1,0 +1,165 @@
+#include "app/messagecatalogue.h"
+
+#include "app/builtincatalogue_p.h"
+#include "app/siblings.h"
+#include "app/unloadactions_p.h"
+#include "os/module.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace VelmoraQT::Catalogue {
+
+namespace {
+
+// Current block: written by the language-change handler, read by lookups without a lock.
+std::atomic<const unsigned char *> current{BuiltIn};
+// Set once a language-change notification has been handled; until then every lookup
+// subscribes again (the resource library ignores a repeated subscription).
+std::atomic<bool> subscribed{false};
+std::once_flag unsubscribeAtUnload;
+
+// Every translated block loaded so far. Never freed while the library is loaded: texts
+// handed out earlier point into them.
+std::mutex loadedMutex;
+std::vector<std::unique_ptr<char[]>> loaded;
+std::once_flag releaseAtUnload;
+
+// This library's resource module, opened once and published with compare-and-exchange.
+std::atomic<ResourceApi::ModuleHandle *> moduleHandle{nullptr};
+
+std::uint32_t Word(const unsigned char *at)
+{
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);   // blocks are little-endian, like this platform
+    return value;
+}
+
+ResourceApi::ModuleHandle *ResourceModule()
+{
+    if (ResourceApi::ModuleHandle *cached = moduleHandle.load(std::memory_order_acquire))
+        return cached;
+    const std::wstring path = Os::ModuleFileName(reinterpret_cast<const void *>(&Lookup)).toStdWString();
+    ResourceApi::ModuleHandle *opened = ResourceApi::OpenModule(path.c_str());
+    if (!opened)
+        return nullptr;   // not cached: the next call tries again
+    ResourceApi::ModuleHandle *expected = nullptr;
+    if (!moduleHandle.compare_exchange_strong(expected, opened, std::memory_order_acq_rel)) {
+        ResourceApi::CloseModule(opened);   // another thread published first
+        return expected;
+    }
+    AtLibraryUnload([] {
+        if (ResourceApi::ModuleHandle *handle = moduleHandle.exchange(nullptr))
+            ResourceApi::CloseModule(handle);
+    });
+    return opened;
+}
+
+const unsigned char *LoadTranslated()
+{
+    ResourceApi::ModuleHandle *module = ResourceModule();
+    if (!module)
+        return nullptr;
+    unsigned int size = 0;
+    std::unique_ptr<char[]> block(static_cast<char *>(ResourceApi::LoadFile(module, "uikit_ext.msg", nullptr, &size)));
+    if (!block || !IsValidBlock(block.get(), size))
+        return nullptr;   // released here: a bad file leaves the built-in texts in use
+    std::call_once(releaseAtUnload, [] {
+        AtLibraryUnload([] {
+            current.store(BuiltIn);
+            std::lock_guard<std::mutex> lock(loadedMutex);
+            loaded.clear();
+        });
+    });
+    const auto *accepted = reinterpret_cast<const unsigned char *>(block.get());
+    std::lock_guard<std::mutex> lock(loadedMutex);
+    loaded.push_back(std::move(block));
+    return accepted;
+}
+
+} // namespace
+
+bool IsValidBlock(const void *data, std::uint64_t size)
+{
+    const auto *block = static_cast<const unsigned char *>(data);
+    const std::uint64_t textsStart = 8 + 4ull * Msg::Count;
+    if (!block || size < textsStart || Word(block) != size || Word(block + 4) != Layout)
+        return false;
+    for (std::uint32_t n = 0; n < Msg::Count; ++n) {
+        const std::uint64_t slot = 8 + 4ull * n;
+        const std::uint64_t text = slot + Word(block + slot);
+        if (text < textsStart || text >= size)
+            return false;
+        if (Msg::Narrow[n]) {
+            if (!std::memchr(block + text, 0, size - text))
+                return false;
+        } else {
+            // UTF-16 texts are read in place: they must start on an even byte and end with
+            // a 16-bit NUL inside the block.
+            if (text % 2)
+                return false;
+            std::uint64_t at = text;
+            while (at + 1 < size && (block[at] || block[at + 1]))
+                at += 2;
+            if (at + 1 >= size)
+                return false;
+        }
+    }
+    return true;
+}
+
+void OnLanguageChanged()
+{
+    const unsigned char *translated = nullptr;
+    try {
+        translated = LoadTranslated();
+    } catch (...) {
+        // The resource library failed: the English texts stay in use.
+    }
+    current.store(translated ? translated : BuiltIn, std::memory_order_release);
+    subscribed.store(true, std::memory_order_release);
+}
+
+const void *Lookup(MessageId id)
+{
+    if (!subscribed.load(std::memory_order_acquire)) {
+        // Lookups happen on error paths: the caller's errno must survive the subscription.
+        Os::LastErrorGuard keepErrno;
+        try {
+            ResourceApi::SubscribeLanguageEvents(&OnLanguageChanged);
+            std::call_once(unsubscribeAtUnload, [] {
+                AtLibraryUnload([] { ResourceApi::UnsubscribeLanguageEvents(&OnLanguageChanged); });
+            });
+        } catch (...) {
+            // No resource library: the built-in texts answer, and the next lookup tries again.
+        }
+    }
+    const unsigned char *block = current.load(std::memory_order_acquire);
+    if (!block)
+        return nullptr;
+    const unsigned char *slot = block + static_cast<std::uint32_t>(id);
+    return slot + Word(slot);
+}
+
+} // namespace VelmoraQT::Catalogue
+
+namespace VelmoraQT {
+
+QString MessageText(MessageId id)
+{
+    const auto *text = static_cast<const char16_t *>(Catalogue::Lookup(id));
+    return text ? QString::fromUtf16(text, -1) : QString();
+}
+
+const char *MessageText8(MessageId id)
+{
+    const auto *text = static_cast<const char *>(Catalogue::Lookup(id));
+    return text ? text : "";
+}
+
+} // namespace VelmoraQT
