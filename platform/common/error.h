@@ -2,6 +2,8 @@
 
 #include "platform_export.h"
 
+#include <QMetaType>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,6 +80,8 @@ constexpr std::uint32_t SystemModule = 7;
     ::Common::Error((code), (message), ::Common::detail::CauseOf(__VA_ARGS__), COMMON_LINE_TAG(), \
                     ::Common::detail::FieldsOf(__VA_ARGS__))
 #define RAISE_COMMON_ERROR(...) throw MAKE_COMMON_ERROR(__VA_ARGS__)
+
+Q_DECLARE_METATYPE(Common::Error)
 
 namespace Common::detail {
 inline Error CauseOf() { return Error(); }
