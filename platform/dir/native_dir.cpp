@@ -1,0 +1,480 @@
+#include "dir/native_dir.h"
+
+#include "shell/itemidlist.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mntent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Errors of the directory abstraction: module 0x00D1.
+constexpr std::uint32_t CannotOpenFolder = 0x00D10001;
+constexpr std::uint32_t CannotReadFolder = 0x00D10002;
+constexpr std::uint32_t InvalidEntryName = 0x00D10003;
+constexpr std::uint32_t CannotReadEntry = 0x00D10004;
+constexpr std::uint32_t EntryNotFound = 0x00D10005;
+
+Common::Error DirError(std::uint32_t code, const QString &what, const QString &path, int systemError)
+{
+    return Common::Error(code, what.toStdU16String(), Common::SystemError(systemError), COMMON_LINE_TAG(),
+                         {{"path", path.toStdU16String()}});
+}
+
+// Strict UTF-8 to UTF-16: false for overlong forms, surrogates, values past U+10FFFF and
+// cut sequences. Names are mostly ASCII, which takes the first branch only.
+bool DecodeUtf8(const char *text, std::size_t length, std::u16string &out)
+{
+    out.clear();
+    out.reserve(length);
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    for (std::size_t i = 0; i < length;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t code, minimum;
+        if ((c & 0xE0) == 0xC0) { extra = 1; code = c & 0x1F; minimum = 0x80; }
+        else if ((c & 0xF0) == 0xE0) { extra = 2; code = c & 0x0F; minimum = 0x800; }
+        else if ((c & 0xF8) == 0xF0) { extra = 3; code = c & 0x07; minimum = 0x10000; }
+        else return false;
+        if (i + static_cast<std::size_t>(extra) >= length)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char next = s[i + static_cast<std::size_t>(k)];
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+QString FromU16(const char16_t *text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+// Whether the effective user may write an object with this owner and mode, from the mode
+// bits alone (no system call per entry).
+class WriteAccess
+{
+public:
+    WriteAccess() : uid(geteuid()), gid(getegid())
+    {
+        const int count = getgroups(0, nullptr);
+        if (count > 0) {
+            groups.resize(static_cast<std::size_t>(count));
+            groups.resize(static_cast<std::size_t>(getgroups(count, groups.data())));
+        }
+    }
+
+    bool CanWrite(const struct stat &st) const
+    {
+        if (uid == 0)
+            return true;
+        if (st.st_uid == uid)
+            return st.st_mode & S_IWUSR;
+        if (st.st_gid == gid || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+            return st.st_mode & S_IWGRP;
+        return st.st_mode & S_IWOTH;
+    }
+
+private:
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+
+const WriteAccess &Access()
+{
+    static const WriteAccess access;
+    return access;
+}
+
+// The data of one entry, filled from lstat (and stat for links).
+struct Entry
+{
+    std::u16string name;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;   // ms since the epoch
+    std::uint32_t attributes = 0;
+    file_type type = ft_file;
+    int childrenHint = 0;
+};
+
+// Fills `entry` for `name` in the folder open as `dirFd` (AT_FDCWD with an absolute name).
+// Returns 0, or the errno of a failed lstat; ENOENT means the entry is gone.
+int Describe(int dirFd, const char *name, dev_t parentDevice, bool checkMount, Entry &entry)
+{
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    const char *base = std::strrchr(name, '/');
+    base = base && base[1] ? base + 1 : name;
+    std::uint32_t attributes = 0;
+    if (base[0] == '.' && std::strcmp(base, ".") != 0 && std::strcmp(base, "..") != 0)
+        attributes |= FileAttribute::Hidden;
+    if (!Access().CanWrite(st))
+        attributes |= FileAttribute::ReadOnly;
+
+    entry.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    entry.size = 0;
+    entry.childrenHint = 0;
+    if (S_ISLNK(st.st_mode)) {
+        attributes |= FileAttribute::ReparsePoint;
+        struct stat target;
+        const bool toDirectory = fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        entry.type = toDirectory ? ft_symlink_directory : ft_symlink_file;
+        if (toDirectory)
+            attributes |= FileAttribute::Directory;
+    } else if (S_ISDIR(st.st_mode)) {
+        attributes |= FileAttribute::Directory;
+        entry.type = checkMount && st.st_dev != parentDevice ? ft_mount_point : ft_directory;
+        if (faccessat(dirFd, name, R_OK | X_OK, AT_EACCESS) == 0)
+            entry.childrenHint = st.st_nlink > 2 ? 2 : 1;   // file systems that count sub-folders in the link count
+    } else {
+        entry.type = ft_file;
+        entry.size = st.st_size;
+    }
+    entry.attributes = attributes ? attributes : FileAttribute::Normal;
+    return 0;
+}
+
+class EntryIterator : public i_dir::iterator
+{
+public:
+    bool IsValid() const override { return valid; }
+    const char16_t *GetEntryName() const override { return valid ? entry.name.c_str() : nullptr; }
+    std::int64_t GetEntrySize() const override { return entry.size; }
+    std::int64_t GetEntryModificationTime() const override { return entry.modified; }
+    std::uint32_t GetEntryAttributes() const override { return entry.attributes; }
+    file_type GetEntryType() const override { return entry.type; }
+    int GetChildrenHint() const override { return entry.childrenHint; }
+    std::shared_ptr<file_identifier> GetEntryIdent() const override
+    {
+        return valid ? std::make_shared<native_file_identifier>(entry.name) : nullptr;
+    }
+
+protected:
+    Entry entry;
+    bool valid = false;
+};
+
+// One entry, described once.
+class SingleIterator final : public EntryIterator
+{
+public:
+    SingleIterator(const QString &fullPath, std::u16string name, file_type forcedType = ft_file, bool forceType = false)
+    {
+        const QByteArray local = QFile::encodeName(fullPath);
+        const int result = Describe(AT_FDCWD, local.constData(), 0, false, entry);
+        if (result != 0) {
+            error = DirError(result == ENOENT ? EntryNotFound : CannotReadEntry,
+                             QStringLiteral("Cannot read %1").arg(fullPath), fullPath, result);
+            return;
+        }
+        entry.name = std::move(name);
+        if (forceType)
+            entry.type = forcedType;
+        valid = true;
+    }
+    bool Next() override { return valid = false; }
+};
+
+// Every entry of a folder, read with readdir as the cursor moves.
+class FolderIterator final : public EntryIterator
+{
+public:
+    explicit FolderIterator(const QString &folder) : folder(folder)
+    {
+        const QByteArray local = QFile::encodeName(folder);
+        handle = opendir(local.constData());
+        if (!handle) {
+            error = DirError(CannotOpenFolder, QStringLiteral("Cannot open the folder %1").arg(folder), folder, errno);
+            return;
+        }
+        struct stat st;
+        if (fstat(dirfd(handle), &st) == 0)
+            device = st.st_dev;
+        Next();
+    }
+
+    ~FolderIterator() override
+    {
+        if (handle)
+            closedir(handle);
+    }
+
+    bool Next() override
+    {
+        valid = false;
+        while (handle) {
+            errno = 0;
+            const dirent *d = readdir(handle);
+            if (!d) {
+                if (errno != 0)   // the folder vanished or failed while listed
+                    error = DirError(CannotReadFolder, QStringLiteral("Cannot read the folder %1").arg(folder), folder, errno);
+                closedir(handle);
+                handle = nullptr;
+                return false;
+            }
+            const char *name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (!DecodeUtf8(name, std::strlen(name), entry.name)) {
+                error = DirError(InvalidEntryName,
+                                 QStringLiteral("The name of an entry in %1 is not valid UTF-8: %2")
+                                     .arg(folder, QString::fromLatin1(QByteArray(name).toPercentEncoding())),
+                                 folder, EILSEQ);
+                continue;
+            }
+            const int result = Describe(dirfd(handle), name, device, true, entry);
+            if (result == ENOENT)
+                continue;   // removed between readdir and lstat: it is gone, not an error
+            if (result != 0) {
+                // Listed but not described (a folder without search permission): keep the
+                // entry with what the listing tells.
+                error = DirError(CannotReadEntry, QStringLiteral("Cannot read %1%2").arg(folder, FromU16(entry.name.c_str())),
+                                 folder, result);
+                entry.type = d->d_type == DT_DIR ? ft_directory : ft_file;
+                entry.size = entry.modified = entry.childrenHint = 0;
+                entry.attributes = (entry.type == ft_directory ? FileAttribute::Directory : 0)
+                    | (name[0] == '.' ? FileAttribute::Hidden : 0);
+            }
+            valid = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QString folder;
+    DIR *handle = nullptr;
+    dev_t device = 0;
+};
+
+// The mounted file systems as drives.
+class DriveIterator final : public EntryIterator
+{
+public:
+    DriveIterator()
+    {
+        FILE *table = setmntent("/proc/self/mounts", "r");
+        if (!table) {
+            error = DirError(CannotOpenFolder, QStringLiteral("Cannot read the mount table"), QStringLiteral("/proc/self/mounts"), errno);
+            return;
+        }
+        std::vector<std::pair<QString, file_type>> found;
+        while (const mntent *m = getmntent(table)) {
+            const QString point = QFile::decodeName(m->mnt_dir);
+            const QString fs = QString::fromLatin1(m->mnt_type);
+            const file_type kind = DriveKind(point, fs, QString::fromLatin1(m->mnt_fsname));
+            if (kind == ft_file)
+                continue;
+            found.erase(std::remove_if(found.begin(), found.end(), [&](const auto &d) { return d.first == point; }),
+                        found.end());   // the last mount over a point wins
+            found.emplace_back(point, kind);
+        }
+        endmntent(table);
+        drives = std::move(found);
+        Next();
+    }
+
+    bool Next() override
+    {
+        valid = false;
+        while (position < drives.size()) {
+            const auto &[point, kind] = drives[position++];
+            const std::u16string name = point.toStdU16String();
+            if (Describe(AT_FDCWD, QFile::encodeName(point).constData(), 0, false, entry) != 0)
+                continue;
+            entry.name = name;
+            entry.type = kind;
+            entry.attributes = FileAttribute::Directory;   // a drive is never hidden
+            entry.childrenHint = 2;
+            struct statvfs fs;
+            entry.size = statvfs(QFile::encodeName(point).constData(), &fs) == 0
+                ? static_cast<std::int64_t>(fs.f_blocks) * static_cast<std::int64_t>(fs.f_frsize) : 0;
+            valid = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // ft_file for the kernel's own file systems, which are no drives.
+    static file_type DriveKind(const QString &point, const QString &fs, const QString &device)
+    {
+        static const QStringList pseudo = {
+            QStringLiteral("proc"), QStringLiteral("sysfs"), QStringLiteral("devtmpfs"), QStringLiteral("devpts"),
+            QStringLiteral("cgroup"), QStringLiteral("cgroup2"), QStringLiteral("securityfs"), QStringLiteral("pstore"),
+            QStringLiteral("bpf"), QStringLiteral("debugfs"), QStringLiteral("tracefs"), QStringLiteral("mqueue"),
+            QStringLiteral("hugetlbfs"), QStringLiteral("configfs"), QStringLiteral("fusectl"), QStringLiteral("autofs"),
+            QStringLiteral("binfmt_misc"), QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"), QStringLiteral("efivarfs"),
+            QStringLiteral("selinuxfs"), QStringLiteral("tmpfs_internal")};
+        static const QStringList network = {
+            QStringLiteral("nfs"), QStringLiteral("nfs4"), QStringLiteral("cifs"), QStringLiteral("smb3"),
+            QStringLiteral("smbfs"), QStringLiteral("fuse.sshfs"), QStringLiteral("sshfs"), QStringLiteral("9p"),
+            QStringLiteral("afs"), QStringLiteral("ceph"), QStringLiteral("glusterfs"), QStringLiteral("davfs")};
+        if (pseudo.contains(fs))
+            return ft_file;
+        for (const char *system : {"/proc", "/sys", "/dev", "/run"}) {
+            const QString prefix = QString::fromLatin1(system);
+            if ((point == prefix || point.startsWith(prefix + QLatin1Char('/'))) && !point.startsWith(QLatin1String("/run/media/")))
+                return ft_file;
+        }
+        if (network.contains(fs))
+            return ft_drive_network;
+        if (fs == QLatin1String("iso9660") || fs == QLatin1String("udf"))
+            return ft_drive_optical;
+        if (fs == QLatin1String("tmpfs") || fs == QLatin1String("ramfs"))
+            return ft_drive_ram;
+        if (point.startsWith(QLatin1String("/media/")) || point.startsWith(QLatin1String("/run/media/"))
+            || IsRemovableDevice(device))
+            return ft_drive_removable;
+        if (device.startsWith(QLatin1String("/dev/")) || fs == QLatin1String("overlay") || point == QLatin1String("/"))
+            return ft_drive_fixed;
+        return ft_drive_other;
+    }
+
+    static bool IsRemovableDevice(const QString &device)
+    {
+        if (!device.startsWith(QLatin1String("/dev/")))
+            return false;
+        QString name = device.mid(5);
+        // A partition's flag lives with its disk: /sys/class/block/sdb1/../removable.
+        for (const QString &flag : {QStringLiteral("/sys/class/block/%1/removable").arg(name),
+                                    QStringLiteral("/sys/class/block/%1/../removable").arg(name)}) {
+            QFile file(flag);
+            if (file.open(QIODevice::ReadOnly))
+                return file.read(1) == "1";
+        }
+        return false;
+    }
+
+    std::vector<std::pair<QString, file_type>> drives;
+    std::size_t position = 0;
+};
+
+// The computer root as an entry of nothing.
+class ComputerSelfIterator final : public EntryIterator
+{
+public:
+    ComputerSelfIterator()
+    {
+        entry.type = ft_computer;
+        entry.attributes = FileAttribute::Directory;
+        entry.childrenHint = 2;
+        valid = true;
+    }
+    bool Next() override { return valid = false; }
+};
+
+} // namespace
+
+native_dir::native_dir(const QString &path) : path(path) {}
+native_dir::~native_dir() = default;
+
+std::shared_ptr<native_dir> native_dir::Open(const QString &path)
+{
+    QString folder = path;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    std::shared_ptr<native_dir> dir(new native_dir(folder));
+    if (!folder.isEmpty()) {
+        struct stat st;
+        const QByteArray local = QFile::encodeName(folder);
+        if (!folder.startsWith(QLatin1Char('/')))
+            dir->error = DirError(CannotOpenFolder, QStringLiteral("Not an absolute path: %1").arg(path), path, EINVAL);
+        else if (stat(local.constData(), &st) != 0)
+            dir->error = DirError(CannotOpenFolder, QStringLiteral("Cannot open the folder %1").arg(path), path, errno);
+        else if (!S_ISDIR(st.st_mode))
+            dir->error = DirError(CannotOpenFolder, QStringLiteral("Not a folder: %1").arg(path), path, ENOTDIR);
+    }
+    return dir;
+}
+
+const void *native_dir::GetItemIdList(const file_identifier *ident, bool relative)
+{
+    QString itemPath;
+    if (auto *native = dynamic_cast<const native_file_identifier *>(ident))
+        itemPath = (relative ? QString() : path) + QString::fromStdU16String(native->Name());
+    else if (ident || relative)
+        return nullptr;
+    else
+        itemPath = path;
+    std::lock_guard<std::mutex> lock(listsMutex);
+    auto &list = itemIdLists[{itemPath, relative}];
+    if (!list)
+        list = std::make_unique<Shell::ItemIdList>(Shell::ItemIdList{itemPath});
+    return list.get();
+}
+
+std::shared_ptr<i_dir::iterator> native_dir::Enumerate()
+{
+    if (IsComputerRoot())
+        return std::make_shared<DriveIterator>();
+    return std::make_shared<FolderIterator>(path);
+}
+
+std::shared_ptr<i_dir::iterator> native_dir::GetIterator(const char16_t *name)
+{
+    const QString entryName = FromU16(name);
+    if (IsComputerRoot()) {
+        // A drive is named by its mount point.
+        for (auto it = Enumerate(); it->IsValid(); it->Next()) {
+            if (FromU16(it->GetEntryName()) == entryName)
+                return it;
+        }
+        return std::make_shared<SingleIterator>(entryName, entryName.toStdU16String());   // not a mount point: not found
+    }
+    return std::make_shared<SingleIterator>(path + entryName, entryName.toStdU16String());
+}
+
+std::shared_ptr<i_dir::iterator> native_dir::GetSelfIterator()
+{
+    if (IsComputerRoot())
+        return std::make_shared<ComputerSelfIterator>();
+    const QString self = path.size() > 1 ? path.left(path.size() - 1) : path;
+    const QString name = self == QLatin1String("/") ? self : self.mid(self.lastIndexOf(QLatin1Char('/')) + 1);
+    return std::make_shared<SingleIterator>(self, name.toStdU16String());
+}
+
+std::shared_ptr<i_dir> native_dir::OpenParentDir(const char16_t *&pathText)
+{
+    if (!pathText)
+        return nullptr;
+    const QString full = FromU16(pathText);
+    const int slash = full.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return shared_from_this();   // a bare name lies in this directory
+    pathText += slash + 1;
+    QString parent = full.left(slash + 1);
+    if (!parent.startsWith(QLatin1Char('/')))
+        parent = path + parent;
+    return Open(parent);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform_export.h"
+
+#include "dir/i_dir.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace Shell {
+struct ItemIdList;
+}
+
+// A directory of the local file system (readdir + lstat), or, over the empty path, the
+// computer root, which lists the mounted file systems as drives.
+//
+// Entry kinds: 0 file, 5 symbolic link to a file (or a dangling one), 128 directory, 151
+// symbolic link to a directory, 150 mount point (a directory on another file system than
+// its parent). Drives: 131 fixed, 130 removable, 132 network, 133 optical, 136 RAM disk,
+// 137 other. Attributes: hidden for dot-names, directory, read-only where the user cannot
+// write, reparse point for links.
+//
+// Enumeration runs on any one thread at a time; GetItemIdList may be called from others.
+class PLATFORM_EXPORT native_dir : public i_dir, public std::enable_shared_from_this<native_dir>
+{
+public:
+    // `path`: an absolute folder path; empty for the computer root. A folder that cannot be
+    // opened leaves the object in its error state.
+    static std::shared_ptr<native_dir> Open(const QString &path);
+
+    ~native_dir() override;
+
+    bool IsNativeDir() const override { return true; }
+    const void *GetItemIdList(const file_identifier *ident, bool relative) override;
+    std::shared_ptr<iterator> Enumerate() override;
+    std::shared_ptr<iterator> GetIterator(const char16_t *name) override;
+    std::shared_ptr<iterator> GetSelfIterator() override;
+    std::shared_ptr<i_dir> OpenParentDir(const char16_t *&path) override;
+
+    // The folder, with a trailing '/'; empty for the computer root.
+    QString GetPath() const { return path; }
+    bool IsComputerRoot() const { return path.isEmpty(); }
+
+private:
+    explicit native_dir(const QString &path);
+
+    QString path;
+    std::mutex listsMutex;
+    std::map<std::pair<QString, bool>, std::unique_ptr<Shell::ItemIdList>> itemIdLists;
+};
+
+// The identifier of a native entry: its name in its directory.
+class PLATFORM_EXPORT native_file_identifier : public file_identifier
+{
+public:
+    explicit native_file_identifier(std::u16string name) : name(std::move(name)) {}
+    const std::u16string &Name() const { return name; }
+
+private:
+    std::u16string name;
+};
