@@ -13,27 +13,47 @@ namespace {
 
 constexpr int UnitCount = 5;
 
-// The unit texts of the catalogue, fetched once per process; a later language change does
-// not change them. A function-local static is built exactly once even when the first uses
-// race on several threads.
+// The unit texts of the catalogue with what every formatter derives from them, built once
+// per process; a later language change does not change them. A function-local static is
+// built exactly once even when the first uses race on several threads.
+struct UnitTables
+{
+    std::array<QString, UnitCount> texts;
+    std::array<QString, UnitCount> upperNames;
+    std::array<double, UnitCount> multipliers;
+    std::array<double, UnitCount> thresholds;
+
+    UnitTables()
+    {
+        const MessageId ids[UnitCount] = {Msg::UnitBytes, Msg::UnitKB, Msg::UnitMB, Msg::UnitGB, Msg::UnitTB};
+        for (int u = 0; u < UnitCount; ++u) {
+            texts[u] = MessageText(ids[u]);
+            upperNames[u] = texts[u].simplified().toUpper();
+            multipliers[u] = std::pow(1024.0, u);
+            thresholds[u] = 999.0 * multipliers[u];
+        }
+    }
+};
+
+const UnitTables &Tables()
+{
+    static const UnitTables tables;
+    return tables;
+}
+
 const std::array<QString, UnitCount> &UnitTexts()
 {
-    static const std::array<QString, UnitCount> texts = {
-        MessageText(Msg::UnitBytes), MessageText(Msg::UnitKB), MessageText(Msg::UnitMB),
-        MessageText(Msg::UnitGB), MessageText(Msg::UnitTB)};
-    return texts;
+    return Tables().texts;
 }
 
 class SizeFormatImpl final : public SizeFormat
 {
 public:
+    // Copies of the process-wide tables: shared texts and a few doubles, so a formatter per
+    // DataSize stays cheap.
     SizeFormatImpl()
+        : upperNames(Tables().upperNames), multipliers(Tables().multipliers), thresholds(Tables().thresholds)
     {
-        for (int u = 0; u < UnitCount; ++u) {
-            upperNames[u] = UnitTexts()[u].simplified().toUpper();
-            multipliers[u] = std::pow(1024.0, u);
-            thresholds[u] = 999.0 * multipliers[u];
-        }
     }
 
     int Format(QString &out, double bytes, int unit, int decimals, int minimumUnit) override
@@ -98,9 +118,9 @@ private:
         QString number = locale.toString(scaled, 'f', decimals);
         if (decimals != 0) {
             // The all-zero decimals in this locale (".00" in English) are dropped: 5.00 -> 5.
-            QString zero = locale.toString(0.0f, 'f', decimals);
-            if (zero.size() > 2)
-                zero.remove(0, 1);
+            // The same text as the locale's zero with `decimals` places minus its leading
+            // digit, built from the two characters instead of formatting a zero each time.
+            const QString zero = locale.decimalPoint() + QString(decimals, locale.zeroDigit());
             if (number.endsWith(zero))
                 number.chop(zero.size());
         }
