@@ -1,0 +1,287 @@
+#include "filemodel/filemodel.h"
+
+#include "app/messagecatalogue.h"
+#include "filemodel/filemodel_p.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcFileModel)
+
+namespace VelmoraQT {
+
+namespace {
+constexpr int ColumnCount = 5;
+constexpr int NameRole = Qt::UserRole + 1;   // 257: the display name in every column
+} // namespace
+
+FileModel::FileModel(std::shared_ptr<FileFacade> facade, QObject *parent)
+    : QAbstractItemModel(parent), d_ptr(new FileModelPrivate)
+{
+    Construct(std::move(facade));
+}
+
+// Takes ownership of `dd`, a derived private part allocated with new.
+FileModel::FileModel(FileModelPrivate &dd, std::shared_ptr<FileFacade> facade, QObject *parent)
+    : QAbstractItemModel(parent), d_ptr(&dd)
+{
+    Construct(std::move(facade));
+}
+
+void FileModel::Construct(std::shared_ptr<FileFacade> facade)
+{
+    FileModelPrivate *d = d_func();
+    d->q_ptr = this;
+    d->Init(facade);
+    if (facade)
+        connect(facade.get(), &FileFacade::rootChanged, this, &FileModel::RootChanged);
+    d->filter = std::make_shared<FileModelFilter>();
+    connect(d->filter.get(), &FileModelFilter::filterChanged, this, &FileModel::FilterChanged);
+    if (facade)
+        connect(facade.get(), &FileFacade::criticalError, this, &FileModel::criticalError);
+    d->sorter = std::make_shared<FileModelSorter>();
+}
+
+FileModel::~FileModel() = default;
+
+QModelIndex FileModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || row >= rowCount(parent) || column >= columnCount(parent))
+        return QModelIndex();
+    const FileModelPrivate *d = d_func();
+    const auto parentNode = parent.isValid() && parent.model() == this ? d->node(parent) : d->root;
+    const auto child = parentNode ? d->ChildAtRow(*parentNode, row) : nullptr;
+    return child ? createIndex(row, column, child.get()) : QModelIndex();
+}
+
+QModelIndex FileModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.model() != this)
+        return QModelIndex();
+    const FileModelPrivate *d = d_func();
+    const auto n = d->node(child);
+    const auto up = n ? n->parent.lock() : nullptr;
+    return up && up != d->root ? d->index(up) : QModelIndex();
+}
+
+int FileModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const auto n = d_func()->node(parent);
+    return n ? int(n->visibleChildren.size()) : 0;
+}
+
+int FileModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.column() > 0 ? 0 : ColumnCount;
+}
+
+bool FileModel::hasChildren(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    if (!parent.isValid())
+        return true;
+    const auto n = d_func()->node(parent);
+    return n && (n->isDrive || n->hasChildren);
+}
+
+QVariant FileModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.model() != this)
+        return QVariant();
+    const FileModelPrivate *d = d_func();
+    if (!d->node(index))
+        return QVariant();   // a stale index names no row
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (index.column()) {
+        case 0: return d->Name(index);
+        case 1: return d->Size(index);
+        case 2: return d->Type(index);
+        case 3: return d->Time(index);
+        case 4: return d->Path(index);
+        default:
+            qCWarning(lcFileModel, "data: invalid display value column %d", index.column());
+            return QVariant();
+        }
+    case Qt::DecorationRole: {
+        if (index.column() != 0)
+            return QVariant();
+        const auto n = d->node(index);
+        if (!n)
+            return QVariant();
+        if (!n->icon.isNull())
+            return n->icon;
+        if (!d->facade)
+            return QVariant();
+        return d->facade->GetIconProvider()->icon(n->isDir ? QFileIconProvider::Folder : QFileIconProvider::File);
+    }
+    case NameRole:
+        return d->Name(index);
+    default:
+        return QVariant();
+    }
+}
+
+bool FileModel::setData(const QModelIndex &, const QVariant &, int)
+{
+    return false;
+}
+
+QVariant FileModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        switch (section) {
+        case 0: return MessageText(Msg::ColumnName);
+        case 1: return MessageText(Msg::ColumnSize);
+        case 2: return MessageText(Msg::ColumnType);
+        case 3: return MessageText(Msg::ColumnDate);
+        case 4: return MessageText(Msg::ColumnDetails);
+        default: return QVariant();
+        }
+    }
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
+bool FileModel::canFetchMore(const QModelIndex &parent) const
+{
+    const auto n = d_func()->node(parent);
+    return n && !n->populated;
+}
+
+void FileModel::fetchMore(const QModelIndex &parent)
+{
+    FileModelPrivate *d = d_func();
+    const auto n = d->node(parent);
+    if (!n || n->populated || n->fetchRequested || !d->facade)
+        return;
+    // Sub-folders are asked for only once the root's own rows are there; the root itself is
+    // asked for on the first call, so a view over a fresh model fills itself.
+    if (n != d->root && !d->root->populated)
+        return;
+    n->fetchRequested = true;   // before the request: a facade may answer at once
+    d->facade->RetrieveChildren(n->info, d->Ancestors(n), FileInfoPtr(), false, true);
+}
+
+void FileModel::sort(int column, Qt::SortOrder order)
+{
+    QAbstractItemModel::sort(column, order);
+}
+
+QModelIndex FileModel::index(const QString &path, int column) const
+{
+    const FileModelPrivate *d = d_func();
+    return d->facade ? index(d->facade->FileInfoByPath(path), column) : QModelIndex();
+}
+
+QModelIndex FileModel::index(FileInfoPtr record, int column) const
+{
+    if (!record)
+        return QModelIndex();
+    auto *d = const_cast<FileModelPrivate *>(d_func());   // node(record, false) creates nothing
+    const QModelIndex found = d->index(d->node(record, false));
+    if (!found.isValid() || found.column() == column)
+        return found;
+    return found.sibling(found.row(), column);
+}
+
+FileInfoPtr FileModel::GetFileInfo(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    const auto n = d_func()->node(index);
+    return n ? n->info : nullptr;
+}
+
+std::shared_ptr<FileFacade> FileModel::GetFacade() const { return d_func()->facade; }
+std::shared_ptr<FileModelFilter> FileModel::GetFilter() const { return d_func()->filter; }
+std::shared_ptr<FileModelSorter> FileModel::GetSorter() const { return d_func()->sorter; }
+
+void FileModel::SetFilter(std::shared_ptr<FileModelFilter> filter)
+{
+    FileModelPrivate *d = d_func();
+    d->RebuildForcedVisible();
+    if (d->filter)
+        disconnect(d->filter.get(), &FileModelFilter::filterChanged, this, &FileModel::FilterChanged);
+    d->filter = std::move(filter);
+    if (d->filter)
+        connect(d->filter.get(), &FileModelFilter::filterChanged, this, &FileModel::FilterChanged);
+    d->DelayedSort();
+}
+
+void FileModel::SetSorter(std::shared_ptr<FileModelSorter> sorter)
+{
+    FileModelPrivate *d = d_func();
+    d->sorter = std::move(sorter);
+    d->DelayedSort();
+}
+
+QModelIndex FileModel::Mkdir(const QModelIndex &parent, const QString &name)
+{
+    const FileInfoPtr record = GetFileInfo(parent);
+    FileInfoPtr created;
+    if (!record || !d_func()->facade->CreateFolder(record, name, created) || !created)
+        return QModelIndex();
+    return index(created->GetFullPath(), 0);
+}
+
+QModelIndex FileModel::Rename(const QModelIndex &index, const QString &newName)
+{
+    const FileInfoPtr record = GetFileInfo(index);
+    FileInfoPtr renamed;
+    if (!record || !d_func()->facade->Rename(record, newName, renamed) || !renamed)
+        return QModelIndex();
+    return this->index(renamed->GetFullPath(), 0);
+}
+
+bool FileModel::Remove(const QModelIndex &) const { return false; }
+bool FileModel::Rmdir(const QModelIndex &) const { return false; }
+
+void FileModel::StopGatherer() { d_func()->StopGatherer(); }
+void FileModel::Refresh() { d_func()->RefreshModel(); }
+void FileModel::ClearModel() { d_func()->ClearModel(); }
+
+void FileModel::InfoWasUpdated(std::weak_ptr<FileInfo>) const {}
+
+void FileModel::RootChanged()
+{
+    FileModelPrivate *d = d_func();
+    d->RefreshModel();
+    if (d->root)
+        Q_EMIT rootPathChanged(d->root->fullPath);
+}
+
+void FileModel::FilterChanged() { d_func()->DelayedSort(); }
+
+void FileModel::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> files)
+{
+    d_func()->DirectoryChanged(std::move(usedRoot), std::move(parent), files);
+}
+
+void FileModel::PerformDelayedSort() { d_func()->PerformDelayedSort(); }
+
+void FileModel::FileSystemChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> children, bool final)
+{
+    d_func()->FileSystemChanged(std::move(usedRoot), std::move(parent), children, final);
+}
+
+void FileModel::DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> children)
+{
+    d_func()->DyrectoryExpanded(std::move(usedRoot), std::move(parent), children);
+}
+
+void FileModel::ResolvedName(QString fileName, QString resolvedName)
+{
+    d_func()->resolvedNames.insert(fileName, resolvedName);
+}
+
+void FileModel::SetPopulated(FileInfoPtr parent, bool populated)
+{
+    d_func()->SetPopulated(std::move(parent), populated);
+}
+
+} // namespace VelmoraQT

@@ -1,0 +1,784 @@
+#include "filemodel/filemodel_p.h"
+
+#include "util/sizeformat.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcFileModel, "velmora.uikit.filemodel")
+
+namespace VelmoraQT {
+
+using Node = FileModelPrivate::FileSystemNode;
+using NodePtr = FileModelPrivate::NodePtr;
+
+namespace {
+
+// The order of `children`: full path, then file name, both without regard to letter case.
+int CompareKeys(const QString &pathA, const QString &nameA, const QString &pathB, const QString &nameB)
+{
+    const int byPath = pathA.compare(pathB, Qt::CaseInsensitive);
+    return byPath != 0 ? byPath : nameA.compare(nameB, Qt::CaseInsensitive);
+}
+
+// Shifts every position at or after `from` by `delta` (insertions: +1 from the new place;
+// removals: -1 after the removed one, which the caller drops first).
+void ShiftPositions(std::vector<int> &positions, int from, int delta)
+{
+    for (int &p : positions) {
+        if (p >= from)
+            p += delta;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Nodes
+
+Node::FileSystemNode(FileInfoPtr record, std::weak_ptr<FileSystemNode> parent, bool invalidateOnDestroy,
+                     std::shared_ptr<Registry> registry)
+    : parent(std::move(parent)), invalidateOnDestroy(invalidateOnDestroy), registry(std::move(registry))
+{
+    SetInfo(std::move(record));
+    this->registry->insert(this);
+}
+
+Node::~FileSystemNode()
+{
+    // Out of the registry first: from here on no index can reach this node.
+    registry->remove(this);
+    if (invalidateOnDestroy && info)
+        info->Invalidate();
+}
+
+void Node::SetInfo(FileInfoPtr record)
+{
+    info = std::move(record);
+    if (!info)
+        return;
+    fileName = info->GetFileName();
+    displayName = info->GetDisplayName();
+    path = info->GetPath();
+    fullPath = info->GetFullPath();
+    uncPath = info->GetUNCPath();
+    if (uncPath == fullPath)
+        uncPath = fullPath;   // one shared text instead of two equal copies
+    displayType = info->GetDisplayType();
+    icon = info->GetIcon();
+    lastModified = info->GetLastModified();
+    hidden = info->IsHidden();
+    system = info->IsSystem();
+    symlink = info->IsSymlink();
+    isDir = info->IsDir();
+    isDrive = info->IsDrive();
+    isType131 = info->GetFileType() == ft_drive_fixed;
+    isFile = info->IsFile();
+    size = isDir && !isType131 ? -1 : info->GetSize();
+    hasChildren = info->HasChildren();
+}
+
+// ---------------------------------------------------------------------------------------
+// Set-up
+
+FileModelPrivate::FileModelPrivate() : nodeRegistry(std::make_shared<FileSystemNode::Registry>())
+{
+    delayedSortTimer.setSingleShot(true);
+}
+
+FileModelPrivate::~FileModelPrivate()
+{
+    // The tree goes before the registry it reports to; records of the nodes are invalidated
+    // as their nodes die.
+    root.reset();
+}
+
+void FileModelPrivate::Init(std::shared_ptr<FileFacade> newFacade)
+{
+    QObject::connect(&delayedSortTimer, &QTimer::timeout, q_ptr, &FileModel::PerformDelayedSort, Qt::QueuedConnection);
+    if (newFacade) {
+        root = std::make_shared<Node>(newFacade->GetRoot(), std::weak_ptr<Node>(), true, nodeRegistry);
+        SetFileFacade(std::move(newFacade));
+    }
+}
+
+void FileModelPrivate::SetFileFacade(std::shared_ptr<FileFacade> newFacade)
+{
+    RegisterFileInfoMetaTypes();
+    FileModel *q = q_ptr;
+    // Deliveries are queued even from the model's own thread: rows change one handler at
+    // a time, after the facade's emit has returned.
+    QObject::connect(newFacade.get(), &FileFacade::newListOfFiles, q, &FileModel::DirectoryChanged, Qt::QueuedConnection);
+    QObject::connect(newFacade.get(), &FileFacade::updates, q, &FileModel::FileSystemChanged, Qt::QueuedConnection);
+    QObject::connect(newFacade.get(), &FileFacade::additions, q, &FileModel::DyrectoryExpanded, Qt::QueuedConnection);
+    QObject::connect(newFacade.get(), &FileFacade::setPopulated, q, &FileModel::SetPopulated, Qt::AutoConnection);
+    facade = std::move(newFacade);
+}
+
+// ---------------------------------------------------------------------------------------
+// Index mapping
+
+NodePtr FileModelPrivate::node(const QModelIndex &index) const
+{
+    if (!root)
+        return nullptr;
+    if (!index.isValid())
+        return root;
+    if (index.model() != q_ptr)
+        return nullptr;
+    auto *address = static_cast<Node *>(index.internalPointer());
+    if (!nodeRegistry->contains(address))
+        return nullptr;   // a stale index: its node is gone
+    return address->weak_from_this().lock();
+}
+
+int FileModelPrivate::LowerBound(const Node &parent, const QString &fullPath, const QString &fileName, int first,
+                                 int last)
+{
+    const auto begin = parent.children.begin();
+    return int(std::lower_bound(begin + first, begin + last, 0,
+                                [&](const NodePtr &child, int) {
+                                    return CompareKeys(child->fullPath, child->fileName, fullPath, fileName) < 0;
+                                })
+               - begin);
+}
+
+int FileModelPrivate::FindChild(const Node &parent, const QString &fullPath, const QString &fileName, int first,
+                                int last)
+{
+    const int at = LowerBound(parent, fullPath, fileName, first, last);
+    if (at < last && CompareKeys(parent.children[at]->fullPath, parent.children[at]->fileName, fullPath, fileName) == 0)
+        return at;
+    return -1;
+}
+
+int FileModelPrivate::PositionOf(const Node &parent, const Node &child) const
+{
+    const int count = int(parent.children.size());
+    for (int at = LowerBound(parent, child.fullPath, child.fileName, 0, count); at < count; ++at) {
+        if (parent.children[at].get() == &child)
+            return at;
+        if (CompareKeys(parent.children[at]->fullPath, parent.children[at]->fileName, child.fullPath, child.fileName) != 0)
+            break;
+    }
+    return -1;
+}
+
+int FileModelPrivate::EntryOf(const Node &parent, int position)
+{
+    if (position < 0 || position >= int(parent.children.size()))
+        return -1;
+    if (!parent.entriesValid) {
+        parent.entryOfPosition.assign(parent.children.size(), -1);
+        for (int entry = 0; entry < int(parent.visibleChildren.size()); ++entry)
+            parent.entryOfPosition[std::size_t(parent.visibleChildren[std::size_t(entry)])] = entry;
+        parent.entriesValid = true;
+    }
+    return parent.entryOfPosition[std::size_t(position)];
+}
+
+int FileModelPrivate::MirrorRow(const Node &parent, int entry) const
+{
+    return sortOrder == Qt::DescendingOrder ? int(parent.visibleChildren.size()) - 1 - entry : entry;
+}
+
+QModelIndex FileModelPrivate::index(const NodePtr &child) const
+{
+    if (!child || child == root)
+        return QModelIndex();
+    const NodePtr parent = child->parent.lock();
+    if (!parent)
+        return QModelIndex();
+    const int entry = EntryOf(*parent, PositionOf(*parent, *child));
+    if (entry < 0)
+        return QModelIndex();   // hidden by the filter
+    // A row under a hidden parent is out of every view's reach: it has no index either.
+    if (parent != root && !index(parent).isValid())
+        return QModelIndex();
+    return q_ptr->createIndex(MirrorRow(*parent, entry), 0, child.get());
+}
+
+QModelIndex FileModelPrivate::index(const FileInfoPtr &record)
+{
+    return index(node(record, false));
+}
+
+QModelIndex FileModelPrivate::ForceCreateIndex(const NodePtr &child) const
+{
+    return q_ptr->createIndex(0, 0, child.get());
+}
+
+bool FileModelPrivate::IsHiddenByFilter(const NodePtr &child, const QModelIndex &) const
+{
+    return filter && child && child->info && !filter->AcceptFileObject(child->info);
+}
+
+bool FileModelPrivate::IsShown(const NodePtr &candidate) const
+{
+    return candidate == root || index(candidate).isValid();
+}
+
+NodePtr FileModelPrivate::ChildAtRow(const Node &parent, int row) const
+{
+    const int count = int(parent.visibleChildren.size());
+    if (row < 0 || row >= count)
+        return nullptr;
+    const int entry = sortOrder == Qt::DescendingOrder ? count - 1 - row : row;
+    return parent.children[std::size_t(parent.visibleChildren[std::size_t(entry)])];
+}
+
+NodePtr FileModelPrivate::node(const FileInfoPtr &record, bool create)
+{
+    if (!root || !facade)
+        return nullptr;
+    if (!record || record == facade->GetRoot())
+        return root;
+    QList<FileInfoPtr> chain;
+    facade->GetInfoChain(record, chain);
+    if (chain.isEmpty())
+        return root;
+
+    NodePtr current = root;
+    for (const FileInfoPtr &step : chain) {
+        if (!step)
+            return nullptr;
+        const int count = int(current->children.size());
+        const int found = FindChild(*current, step->GetFullPath(), step->GetFileName(), 0, count);
+        if (found >= 0) {
+            current = current->children[std::size_t(found)];
+            continue;
+        }
+        if (!create)
+            return nullptr;
+        std::vector<int> pending{AddChild(current, step, nullptr)};
+        const NodePtr created = current->children[std::size_t(pending.front())];
+        forcedVisible.insert(created.get(), true);
+        InsertPending(current, pending);
+        if (!current->populated) {
+            current->populated = true;
+            facade->RetrieveChildren(current->info, Ancestors(current), step);
+        }
+        current = created;
+    }
+    return current;
+}
+
+QList<FileInfoPtr> FileModelPrivate::Ancestors(const NodePtr &start) const
+{
+    QList<FileInfoPtr> records;
+    for (NodePtr up = start ? start->parent.lock() : nullptr; up; up = up->parent.lock())
+        records << up->info;
+    return records;
+}
+
+// ---------------------------------------------------------------------------------------
+// Row texts
+
+QString FileModelPrivate::Name(const QModelIndex &index) const
+{
+    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    return n ? n->displayName : QString();
+}
+
+QString FileModelPrivate::Path(const QModelIndex &index) const
+{
+    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    return n ? n->path : QString();
+}
+
+QString FileModelPrivate::Type(const QModelIndex &index) const
+{
+    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    return n ? n->displayType : QString();
+}
+
+QString FileModelPrivate::Size(const QModelIndex &index) const
+{
+    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    if (!n || (n->isDir && !n->isType131) || (n->isType131 && n->size == 0))
+        return QString();
+    // Always in KB without decimals: 2048 bytes show as 2 KB.
+    return CreateDataSize(double(n->size), 0, DataSize::ZeroAsNumber)->ToKBString();
+}
+
+QString FileModelPrivate::Time(const QModelIndex &index) const
+{
+    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    if (!n || !n->lastModified.isValid() || n->lastModified.toSecsSinceEpoch() == 0)
+        return QString();
+    return QLocale::system().toString(n->lastModified, QLocale::ShortFormat);
+}
+
+QIcon FileModelPrivate::Icon(const QModelIndex &index) const
+{
+    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    return n ? n->icon : QIcon();
+}
+
+void FileModelPrivate::StopGatherer()
+{
+    if (facade)
+        facade->CancelRetrieveChildren();
+}
+
+// ---------------------------------------------------------------------------------------
+// Change handling
+
+bool FileModelPrivate::RootWasChanged(const FileInfoWeakPtr &usedRoot) const
+{
+    const FileInfoPtr used = usedRoot.lock();
+    const FileInfoPtr current = facade ? facade->GetRoot() : nullptr;
+    return !used || !current || !(*used == *current);
+}
+
+void FileModelPrivate::InfoWasUpdated(FileInfoWeakPtr record) const
+{
+    q_ptr->InfoWasUpdated(std::move(record));
+}
+
+NodePtr FileModelPrivate::ResolveDelivered(const FileInfoPtr &record) const
+{
+    if (!record || !root)
+        return nullptr;
+    const QModelIndex stored = record->GetIndex();
+    if (stored.isValid())
+        return stored.model() == q_ptr ? node(stored) : nullptr;
+    // An invalid stored index stands for the root, but only in the root's own record: a
+    // record the model never took has no node, and its children belong nowhere.
+    if (record == root->info || (facade && record == facade->GetRoot()))
+        return root;
+    return nullptr;
+}
+
+void FileModelPrivate::DataChanged(int first, int last, const QModelIndex &parent)
+{
+    FileModel *q = q_ptr;
+    Q_EMIT q->dataChanged(q->index(first, 0, parent), q->index(last, 3, parent), {});
+}
+
+int FileModelPrivate::AddChild(const NodePtr &parent, const FileInfoPtr &record, std::vector<int> *changed)
+{
+    auto child = std::make_shared<Node>(record, parent, true, nodeRegistry);
+    auto &children = parent->children;
+    int position = int(children.size());
+    // Deliveries come in the children's order, so a new child usually goes at the end.
+    if (!children.empty()
+        && CompareKeys(child->fullPath, child->fileName, children.back()->fullPath, children.back()->fileName) < 0) {
+        const auto begin = children.begin();
+        position = int(std::upper_bound(begin, children.end(), child,
+                                        [](const NodePtr &a, const NodePtr &b) {
+                                            return CompareKeys(a->fullPath, a->fileName, b->fullPath, b->fileName) < 0;
+                                        })
+                       - begin);
+        ShiftPositions(parent->visibleChildren, position, 1);
+        if (changed)
+            ShiftPositions(*changed, position, 1);
+    }
+    children.insert(children.begin() + position, child);
+    parent->entriesValid = false;
+    InfoWasUpdated(record);
+    record->SetIndex(ForceCreateIndex(child));
+    return position;
+}
+
+bool FileModelPrivate::IsVisibleChild(const NodePtr &parent, const NodePtr &child, bool acceptRoot) const
+{
+    if (forcedVisible.contains(child.get()))
+        return true;
+    const bool topLevels = parent == root || parent->parent.lock() == root;
+    if (topLevels && !acceptRoot)
+        return true;   // additions: the first two levels are not filtered
+    if (topLevels && filter && filter->AcceptRootObject(child->info))
+        return true;
+    return !filter || filter->AcceptFileObject(child->info);
+}
+
+bool FileModelPrivate::SortsBefore(const Node &a, const Node &b) const
+{
+    return sorter && sorter->Compare(unsigned(sortColumn), a.info, b.info);
+}
+
+void FileModelPrivate::InsertPending(const NodePtr &parent, std::vector<int> &pending)
+{
+    if (pending.empty())
+        return;
+    FileModel *q = q_ptr;
+    const bool shown = IsShown(parent);
+    if (root && !root->populated)
+        root->populated = true;
+
+    const auto &children = parent->children;
+    std::stable_sort(pending.begin(), pending.end(), [&](int a, int b) {
+        return SortsBefore(*children[std::size_t(a)], *children[std::size_t(b)]);
+    });
+
+    // Places in the current list, non-decreasing because `pending` is sorted: each search
+    // starts at the previous place, and a child after the last row needs one comparison.
+    auto &visible = parent->visibleChildren;
+    std::vector<std::pair<int, int>> runs;   // (place in the current list, number of children)
+    int place = 0;
+    for (int position : pending) {
+        const Node &item = *children[std::size_t(position)];
+        if (visible.empty() || !SortsBefore(item, *children[std::size_t(visible.back())])) {
+            place = int(visible.size());
+        } else {
+            place = int(std::upper_bound(visible.begin() + place, visible.end(), position,
+                                         [&](int a, int b) { return SortsBefore(*children[std::size_t(a)], *children[std::size_t(b)]); })
+                        - visible.begin());
+        }
+        if (!runs.empty() && runs.back().first == place)
+            ++runs.back().second;
+        else
+            runs.emplace_back(place, 1);
+    }
+
+    // One row signal per run; the list is consistent again before each endInsertRows.
+    const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
+    int inserted = 0;
+    int next = 0;
+    for (const auto &[runPlace, length] : runs) {
+        const int entry = runPlace + inserted;
+        const int size = int(visible.size());
+        const int first = sortOrder == Qt::DescendingOrder ? size - entry : entry;
+        if (shown)
+            q->beginInsertRows(parentIndex, first, first + length - 1);
+        visible.insert(visible.begin() + entry, pending.begin() + next, pending.begin() + next + length);
+        parent->entriesValid = false;
+        if (shown)
+            q->endInsertRows();
+        inserted += length;
+        next += length;
+    }
+}
+
+void FileModelPrivate::RemoveChild(const NodePtr &parent, int position)
+{
+    FileModel *q = q_ptr;
+    const int entry = EntryOf(*parent, position);
+    const bool announce = entry >= 0 && IsShown(parent);
+    if (announce) {
+        const int row = MirrorRow(*parent, entry);
+        q->beginRemoveRows(index(parent), row, row);
+    }
+    NodePtr child = parent->children[std::size_t(position)];
+    if (facade)
+        facade->InvalidateFileInfo(child->info);
+    parent->children.erase(parent->children.begin() + position);
+    auto &visible = parent->visibleChildren;
+    if (entry >= 0)
+        visible.erase(visible.begin() + entry);
+    for (int &v : visible) {
+        if (v > position)
+            --v;
+    }
+    parent->entriesValid = false;
+    forcedVisible.remove(child.get());
+    child.reset();   // the node dies here unless a caller still holds it
+    if (announce)
+        q->endRemoveRows();
+}
+
+void FileModelPrivate::HideRow(const NodePtr &parent, int entry)
+{
+    FileModel *q = q_ptr;
+    const bool shown = IsShown(parent);
+    if (shown) {
+        const int row = MirrorRow(*parent, entry);
+        q->beginRemoveRows(index(parent), row, row);
+    }
+    parent->visibleChildren.erase(parent->visibleChildren.begin() + entry);
+    parent->entriesValid = false;
+    if (shown)
+        q->endRemoveRows();
+}
+
+void FileModelPrivate::ReportChanged(const NodePtr &parent, std::vector<int> &changed)
+{
+    if (changed.empty() || !IsShown(parent))
+        return;
+    // Rows, not positions: a run of rows is what a view repaints as one.
+    std::vector<int> rows;
+    for (int position : changed) {
+        const int entry = EntryOf(*parent, position);
+        if (entry >= 0)
+            rows.push_back(MirrorRow(*parent, entry));
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const QModelIndex parentIndex = index(parent);
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        DataChanged(rows[i], rows[j], parentIndex);
+        i = j + 1;
+    }
+}
+
+void FileModelPrivate::MergeAdditions(const NodePtr &parent, const QList<FileInfoPtr> &records)
+{
+    std::vector<int> pending, changed;
+    for (const FileInfoPtr &record : records) {
+        if (!record)
+            continue;
+        const int position = AddChild(parent, record, &pending);
+        if (IsVisibleChild(parent, parent->children[std::size_t(position)], false))
+            pending.push_back(position);
+    }
+    ReportChanged(parent, changed);
+    const bool placed = !pending.empty();
+    InsertPending(parent, pending);
+    parent->needsSort = placed || (sortColumn != 0 && !changed.empty());
+}
+
+void FileModelPrivate::MergeUpdates(const NodePtr &parent, const QList<FileInfoPtr> &records)
+{
+    std::vector<int> pending, changed;
+    QList<FileInfoPtr> list;
+    for (const FileInfoPtr &record : records) {
+        if (record)
+            list << record;
+    }
+    if (list.isEmpty())
+        return;
+
+    // The stretch of children that the delivery covers.
+    int first = LowerBound(*parent, list.first()->GetFullPath(), list.first()->GetFileName(), 0, int(parent->children.size()));
+    int last = first;
+    {
+        const QString lastPath = list.last()->GetFullPath(), lastName = list.last()->GetFileName();
+        const int count = int(parent->children.size());
+        while (last < count
+               && CompareKeys(parent->children[std::size_t(last)]->fullPath, parent->children[std::size_t(last)]->fileName,
+                              lastPath, lastName) <= 0)
+            ++last;
+    }
+
+    auto decideVisibility = [&](int position) {
+        const NodePtr &child = parent->children[std::size_t(position)];
+        const bool visible = IsVisibleChild(parent, child, true);
+        const int entry = EntryOf(*parent, position);
+        if (visible && entry < 0) {
+            if (std::find(pending.begin(), pending.end(), position) == pending.end())
+                pending.push_back(position);
+        } else if (!visible && entry >= 0) {
+            HideRow(parent, entry);
+        }
+    };
+
+    for (int i = list.size() - 1; i >= 0; --i) {
+        const FileInfoPtr &record = list[i];
+        const QString name = record->GetFileName();
+        const int position = FindChild(*parent, record->GetFullPath(), name, first, last);
+        if (position < 0) {
+            const int added = AddChild(parent, record, &pending);
+            ShiftPositions(changed, added, 1);
+            ++last;
+            decideVisibility(added);
+            continue;
+        }
+        const NodePtr child = parent->children[std::size_t(position)];
+        if (child->fileName != name)
+            continue;   // only the letter case differs: not a change the tree follows
+        if (record->GetSize() == -1) {
+            pending.erase(std::remove(pending.begin(), pending.end(), position), pending.end());
+            changed.erase(std::remove(changed.begin(), changed.end(), position), changed.end());
+            RemoveChild(parent, position);
+            ShiftPositions(pending, position + 1, -1);
+            ShiftPositions(changed, position + 1, -1);
+            --last;
+            continue;
+        }
+        // The record must keep naming this node even while the row is hidden.
+        const QModelIndex current = index(child);
+        record->SetIndex(current.isValid() ? current : ForceCreateIndex(child));
+        child->SetInfo(record);
+        InfoWasUpdated(record);
+        changed.push_back(position);
+        decideVisibility(position);
+    }
+
+    ReportChanged(parent, changed);
+    const bool placed = !pending.empty();
+    InsertPending(parent, pending);
+    parent->needsSort = placed || (sortColumn != 0 && !changed.empty());
+}
+
+void FileModelPrivate::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parentRecord, const QList<FileInfoPtr> &files)
+{
+    QMutexLocker lock(&mutex);
+    if (RootWasChanged(usedRoot) || !parentRecord || !parentRecord->IsValid())
+        return;
+    const NodePtr parent = ResolveDelivered(parentRecord);
+    if (!parent)
+        return;
+
+    // The keys of the complete list, in its (required) order, for bisection.
+    std::vector<std::pair<QString, QString>> keys;
+    keys.reserve(std::size_t(files.size()));
+    for (const FileInfoPtr &f : files) {
+        if (f)
+            keys.emplace_back(f->GetFullPath(), f->GetFileName());
+    }
+    auto listed = [&](const Node &child) {
+        auto at = std::lower_bound(keys.begin(), keys.end(), child, [](const auto &key, const Node &c) {
+            return CompareKeys(key.first, key.second, c.fullPath, c.fileName) < 0;
+        });
+        return at != keys.end() && CompareKeys(at->first, at->second, child.fullPath, child.fileName) == 0;
+    };
+    std::vector<int> gone;   // highest position first
+    for (int p = int(parent->children.size()) - 1; p >= 0; --p) {
+        if (!listed(*parent->children[std::size_t(p)]))
+            gone.push_back(p);
+    }
+    for (int p : gone)
+        RemoveChild(parent, p);
+    parent->populated = true;
+    Q_EMIT q_ptr->DirectoryChangeFinished();
+}
+
+void FileModelPrivate::DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr parentRecord, const QList<FileInfoPtr> &children)
+{
+    QMutexLocker lock(&mutex);
+    if (RootWasChanged(usedRoot) || !parentRecord || !parentRecord->IsValid())
+        return;
+    const NodePtr parent = ResolveDelivered(parentRecord);
+    if (!parent)
+        return;
+    if (!children.isEmpty())
+        MergeAdditions(parent, children);
+    parent->populated = true;
+    if (parent->needsSort) {
+        parent->needsSort = false;
+        DelayedSort();
+    }
+}
+
+void FileModelPrivate::FileSystemChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parentRecord,
+                                         const QList<FileInfoPtr> &children, bool final)
+{
+    if (RootWasChanged(usedRoot) || !parentRecord || !parentRecord->IsValid())
+        return;
+    const NodePtr parent = ResolveDelivered(parentRecord);
+    if (!parent)
+        return;
+    if (!children.isEmpty()) {
+        QMutexLocker lock(&mutex);
+        MergeUpdates(parent, children);
+    }
+    if (final) {
+        parent->populated = true;
+        if (parent->needsSort) {
+            parent->needsSort = false;
+            DelayedSort();
+        }
+    }
+}
+
+void FileModelPrivate::SetPopulated(FileInfoPtr parentRecord, bool populated)
+{
+    if (const NodePtr n = node(parentRecord, true))
+        n->populated = populated;
+}
+
+void FileModelPrivate::RefreshModel()
+{
+    if (!facade || !root)
+        return;
+    facade->Refresh();
+    {
+        QMutexLocker lock(&mutex);
+        root->SetInfo(facade->GetRoot());
+        InfoWasUpdated(root->info);
+    }
+    facade->RetrieveChildren(root->info, {}, FileInfoPtr(), false, true);
+    for (const NodePtr &child : std::vector<NodePtr>(root->children))
+        RefreshModelRecursive(child);
+}
+
+void FileModelPrivate::RefreshModelRecursive(const NodePtr &start)
+{
+    if (start->children.empty() && !start->populated)
+        return;
+    facade->RefreshInfo(start->info, start->fullPath);
+    if (const NodePtr resolved = ResolveDelivered(start->info))
+        facade->RetrieveChildren(resolved->info, Ancestors(resolved), FileInfoPtr());
+    for (const NodePtr &child : std::vector<NodePtr>(start->children))
+        RefreshModelRecursive(child);
+}
+
+void FileModelPrivate::ClearModel()
+{
+    if (!facade)
+        return;
+    FileModel *q = q_ptr;
+    QMutexLocker lock(&mutex);
+    const int rows = root ? int(root->visibleChildren.size()) : 0;
+    if (rows > 0)
+        q->beginRemoveRows(QModelIndex(), 0, rows - 1);
+    NodePtr old = std::move(root);
+    root = std::make_shared<Node>(facade->GetRoot(), std::weak_ptr<Node>(), true, nodeRegistry);
+    // The new root usually holds the same record: dying, the old root must not invalidate it.
+    if (old && old->info == root->info)
+        old->invalidateOnDestroy = false;
+    old.reset();
+    root->populated = true;
+    forcedVisible.clear();
+    if (rows > 0)
+        q->endRemoveRows();
+}
+
+void FileModelPrivate::RebuildForcedVisible()
+{
+    if (forcedVisible.isEmpty())
+        return;
+    forcedVisible.clear();
+    for (const QModelIndex &persistent : q_ptr->persistentIndexList()) {
+        const NodePtr shown = node(persistent);
+        if (!shown || shown == root)
+            continue;
+        forcedVisible.insert(shown.get(), true);
+        for (NodePtr up = shown->parent.lock(); up && up != root; up = up->parent.lock()) {
+            if (up->isDir)
+                forcedVisible.insert(up.get(), true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting
+
+void FileModelPrivate::DelayedSort()
+{
+    if (!delayedSortTimer.isActive())
+        delayedSortTimer.start(0);
+}
+
+void FileModelPrivate::PerformDelayedSort()
+{
+    q_ptr->sort(sortColumn, sortOrder);
+}
+
+void FileModelPrivate::SortChildren(int column, Qt::SortOrder order, const QModelIndex &parentIndex)
+{
+    const NodePtr parent = node(parentIndex);
+    if (!parent || parent->children.empty())
+        return;
+    std::vector<int> visible;
+    for (int p = 0; p < int(parent->children.size()); ++p) {
+        if (IsVisibleChild(parent, parent->children[std::size_t(p)], false))
+            visible.push_back(p);
+    }
+    const auto &children = parent->children;
+    std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
+        return sorter && sorter->Compare(unsigned(column), children[std::size_t(a)]->info, children[std::size_t(b)]->info);
+    });
+    parent->visibleChildren = std::move(visible);
+    parent->entriesValid = false;
+    const int rows = int(parent->visibleChildren.size());
+    for (int row = 0; row < rows; ++row)
+        SortChildren(column, order, q_ptr->index(row, 0, parentIndex));
+}
+
+} // namespace VelmoraQT

@@ -1,0 +1,428 @@
+#include "filemodel/filemodel.h"
+#include "support/scriptedfacade.h"
+#include "support/sortingfilemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+using namespace VelmoraQT;
+
+namespace {
+
+// The display names of the rows under `parent`, in row order.
+QStringList Rows(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex())
+{
+    QStringList names;
+    for (int r = 0; r < model.rowCount(parent); ++r)
+        names << model.index(r, 0, parent).data().toString();
+    return names;
+}
+
+// Runs the queued deliveries (and a pending delayed sort).
+void Deliver()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// The model's delayed sort re-sorts only where a test turns it on: a layout change makes
+// the tester walk (and fetch) the whole tree.
+struct Fixture
+{
+    Fixture() { model.fullSort = false; }
+    std::shared_ptr<ScriptedFacade> facade = std::make_shared<ScriptedFacade>();
+    SortingFileModel model{facade};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+};
+
+} // namespace
+
+class TestFileModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void surface();
+    void dataByRoleAndColumn();
+    void rowsInSorterOrderAndRuns();
+    void fetchMoreAsksOnceWithAncestors();
+    void completeListDropsMissingRows();
+    void staleRootOrVanishedParentChangesNothing();
+    void staleIndexNamesNoRow();
+    void updatesChangeRemoveAndIgnoreCaseRenames();
+    void hiddenParentTakesChildrenSilently();
+    void descendingOrderMirrorsRows();
+    void filterChangesGiveOneSort();
+    void clearAndRefresh();
+    void setPopulatedCreatesThePath();
+    void mkdirAndRename();
+    void deliveryFromAnotherThread();
+};
+
+void TestFileModel::surface()
+{
+    Fixture f;
+    QCOMPARE(f.model.columnCount(), 5);
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
+    Deliver();
+    const QModelIndex a = f.model.index(0, 2);
+    QCOMPARE(f.model.columnCount(a), 0);
+    QCOMPARE(f.model.rowCount(a), 0);
+    QVERIFY(!f.model.hasChildren(a));
+    QCOMPARE(f.model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(f.model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Details"));
+    QVERIFY(!f.model.headerData(7, Qt::Horizontal).isValid());
+    QCOMPARE(f.model.headerData(0, Qt::Vertical, Qt::TextAlignmentRole).toInt(), 0x81);
+    QVERIFY(!f.model.setData(f.model.index(0, 0), QStringLiteral("x")));
+    QVERIFY(!f.model.Remove(f.model.index(0, 0)));
+    QVERIFY(!f.model.Rmdir(f.model.index(0, 0)));
+    QCOMPARE(QByteArray(f.model.metaObject()->superClass()->className()), QByteArray("VelmoraQT::FileModel"));
+    QVERIFY(!f.model.parent(f.model.index(0, 0)).isValid());   // the root has no index
+    QVERIFY(f.model.hasChildren());
+}
+
+void TestFileModel::dataByRoleAndColumn()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/doc.txt,2048"), QStringLiteral("d:/r/dir,4096")});
+    Deliver();
+    const QModelIndex dir = f.model.index(0, 0), doc = f.model.index(1, 0);
+    QCOMPARE(dir.data().toString(), QStringLiteral("dir"));
+    QCOMPARE(doc.sibling(1, 1).data().toString(), QStringLiteral("2 KB"));
+    QCOMPARE(dir.sibling(0, 1).data().toString(), QString());   // directories have no size
+    QCOMPARE(doc.sibling(1, 3).data().toString(), QString());   // no time: empty
+    QCOMPARE(doc.sibling(1, 4).data().toString(), QStringLiteral("/r"));
+    QCOMPARE(doc.sibling(1, 4).data(Qt::UserRole + 1).toString(), QStringLiteral("doc.txt"));
+    QVERIFY(!doc.data(Qt::DecorationRole).value<QIcon>().isNull());   // the provider's file icon
+    QVERIFY(!doc.sibling(1, 1).data(Qt::DecorationRole).isValid());
+    QVERIFY(!doc.data(Qt::ToolTipRole).isValid());
+    QCOMPARE(f.model.GetFileInfo(doc)->GetFullPath(), QStringLiteral("/r/doc.txt"));
+    QVERIFY(!f.model.GetFileInfo(QModelIndex()));
+    QCOMPARE(f.model.index(QStringLiteral("/r/doc.txt"), 2), doc.sibling(1, 2));
+    QVERIFY(!f.model.index(QStringLiteral("/r/none")).isValid());
+
+    auto record = std::static_pointer_cast<TestRecord>(f.facade->Record(QStringLiteral("/r/doc.txt")));
+    record->modified = QDateTime(QDate(2024, 5, 6), QTime(7, 8));
+    f.facade->Update(QStringLiteral("/r"), {QStringLiteral("f:/r/doc.txt,1")}, true);
+    Deliver();
+    QCOMPARE(doc.sibling(1, 1).data().toString(), QStringLiteral("1 KB"));   // never 0 KB for a non-empty file
+}
+
+void TestFileModel::rowsInSorterOrderAndRuns()
+{
+    Fixture f;
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/b"), QStringLiteral("f:/r/d"), QStringLiteral("d:/r/z")});
+    Deliver();
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("z"), QStringLiteral("b"), QStringLiteral("d")}));
+    QCOMPARE(inserted.count(), 1);   // one run into the empty list
+    inserted.clear();
+    // a and c fall into two places, e and f both at the end: three runs, and e,f share one.
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/a"), QStringLiteral("f:/r/c"), QStringLiteral("f:/r/e"),
+                                         QStringLiteral("f:/r/f")});
+    Deliver();
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                         QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")}));
+    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(inserted.last().at(1).toInt(), 5);
+    QCOMPARE(inserted.last().at(2).toInt(), 6);
+}
+
+void TestFileModel::fetchMoreAsksOnceWithAncestors()
+{
+    // A fresh model asks for the root's rows on the first fetchMore (the tester's here).
+    Fixture f;
+    QCOMPARE(f.facade->requests.size(), 1);
+    QCOMPARE(f.facade->requests[0].parent, QStringLiteral("/r"));
+    QVERIFY(f.facade->requests[0].ancestors.isEmpty());
+    QVERIFY(f.model.canFetchMore(QModelIndex()));   // until the rows arrive
+    f.model.fetchMore(QModelIndex());
+    QCOMPARE(f.facade->requests.size(), 1);         // but asked only once
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
+    Deliver();
+    f.facade->Add(QStringLiteral("/r/a"), {QStringLiteral("d:/r/a/b")});
+    Deliver();
+    // The tester fetches every row it sees: b was asked for once, with its ancestors.
+    const QModelIndex b = f.model.index(0, 0, f.model.index(0, 0));
+    f.model.fetchMore(b);
+    QVERIFY(f.model.canFetchMore(b));
+    const auto request = std::find_if(f.facade->requests.begin(), f.facade->requests.end(),
+                                      [](const auto &r) { return r.parent == QLatin1String("/r/a/b"); });
+    QVERIFY(request != f.facade->requests.end());
+    QCOMPARE(std::count_if(f.facade->requests.begin(), f.facade->requests.end(),
+                           [](const auto &r) { return r.parent == QLatin1String("/r/a/b"); }),
+             1);
+    QCOMPARE(request->ancestors, (QStringList{QStringLiteral("/r/a"), QStringLiteral("/r")}));
+    QCOMPARE(request->parameters, 5);
+}
+
+void TestFileModel::completeListDropsMissingRows()
+{
+    Fixture f;
+    const QStringList five = {QStringLiteral("f:/r/a"), QStringLiteral("f:/r/b"), QStringLiteral("f:/r/c"),
+                              QStringLiteral("f:/r/d"), QStringLiteral("f:/r/e")};
+    f.facade->Add(QStringLiteral("/r"), five);
+    Deliver();
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy finished(&f.model, &FileModel::DirectoryChangeFinished);
+    f.facade->Complete(QStringLiteral("/r"), {QStringLiteral("/r/a"), QStringLiteral("/r/c"), QStringLiteral("/r/e"),
+                                              QStringLiteral("/r/new")});
+    Deliver();
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("e")}));
+    QCOMPARE(removed.count(), 2);   // each on its own
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!f.model.canFetchMore(QModelIndex()));
+    QVERIFY(!f.facade->Record(QStringLiteral("/r/b"))->IsValid());   // dropped records are invalidated
+}
+
+void TestFileModel::staleRootOrVanishedParentChangesNothing()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a"), QStringLiteral("f:/r/x")});
+    Deliver();
+    QSignalSpy changes(&f.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(&f.model, &QAbstractItemModel::rowsRemoved);
+
+    // Computed for a root that has expired.
+    {
+        auto oldRoot = ScriptedFacade::MakeRecord(QStringLiteral("d:/old"));
+        Q_EMIT f.facade->additions(FileInfoWeakPtr(oldRoot), f.facade->root, f.facade->Take({QStringLiteral("f:/r/y")}));
+        oldRoot.reset();
+        Q_EMIT f.facade->newListOfFiles(FileInfoWeakPtr(), f.facade->root, {});
+    }
+    // Computed for another root.
+    auto otherRoot = ScriptedFacade::MakeRecord(QStringLiteral("d:/other"));
+    Q_EMIT f.facade->updates(otherRoot, f.facade->root, f.facade->Take({QStringLiteral("f:/r/z")}), true);
+    Deliver();
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("a"), QStringLiteral("x")}));
+
+    // A parent whose node is gone.
+    const FileInfoPtr a = f.facade->Record(QStringLiteral("/r/a"));
+    f.facade->Complete(QStringLiteral("/r"), {QStringLiteral("/r/x")});
+    Deliver();
+    QCOMPARE(removals.count(), 1);
+    Q_EMIT f.facade->additions(f.facade->root, a, f.facade->Take({QStringLiteral("f:/r/a/q")}));
+    // A record the model never took (no stored index) is not the root.
+    Q_EMIT f.facade->additions(f.facade->root, ScriptedFacade::MakeRecord(QStringLiteral("d:/r/fresh")),
+                               f.facade->Take({QStringLiteral("f:/r/fresh/q")}));
+    Deliver();
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("x")}));
+}
+
+void TestFileModel::staleIndexNamesNoRow()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a"), QStringLiteral("f:/r/b")});
+    Deliver();
+    const QModelIndex stale = f.model.index(0, 0);   // "a"
+    f.facade->Complete(QStringLiteral("/r"), {QStringLiteral("/r/b")});
+    Deliver();
+    const int requests = f.facade->requests.size();
+    QCOMPARE(f.model.rowCount(stale), 0);
+    QVERIFY(!f.model.hasChildren(stale));
+    QVERIFY(!f.model.canFetchMore(stale));
+    f.model.fetchMore(stale);
+    QVERIFY(!f.model.data(stale).isValid());
+    QVERIFY(!f.model.GetFileInfo(stale));
+    QVERIFY(!f.model.parent(stale).isValid());
+    QVERIFY(!f.model.index(0, 0, stale).isValid());
+    QCOMPARE(f.facade->requests.size(), requests);
+}
+
+void TestFileModel::updatesChangeRemoveAndIgnoreCaseRenames()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/a,1"), QStringLiteral("f:/r/b,2"), QStringLiteral("f:/r/c,3")});
+    Deliver();
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    f.facade->Update(QStringLiteral("/r"), {QStringLiteral("f:/r/a,1024"), QStringLiteral("f:/r/B,99"),
+                                            QStringLiteral("f:/r/c,-1"), QStringLiteral("f:/r/d,5")},
+                     false);
+    Deliver();
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}));
+    QCOMPARE(f.model.index(0, 1).data().toString(), QStringLiteral("1 KB"));
+    QCOMPARE(f.model.index(1, 1).data().toString(), QStringLiteral("1 KB"));   // B only differs in case: ignored, b keeps 2 bytes
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].toModelIndex().row(), 0);
+    QCOMPARE(changed[0][1].toModelIndex().column(), 3);
+    // Not final: the parent is not populated by it.
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/s")});
+    Deliver();
+    const QModelIndex s = f.model.index(QStringLiteral("/r/s"));
+    QVERIFY(f.model.canFetchMore(s));
+    f.facade->Update(QStringLiteral("/r/s"), {QStringLiteral("f:/r/s/e")}, false);
+    Deliver();
+    QVERIFY(f.model.canFetchMore(s));
+    f.facade->Update(QStringLiteral("/r/s"), {QStringLiteral("f:/r/s/f")}, true);
+    Deliver();
+    QVERIFY(!f.model.canFetchMore(s));
+    QCOMPARE(Rows(f.model, s), (QStringList{QStringLiteral("e"), QStringLiteral("f")}));
+}
+
+void TestFileModel::hiddenParentTakesChildrenSilently()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/top")});
+    Deliver();
+    // The third level is filtered: a hidden folder there has no row.
+    f.facade->Add(QStringLiteral("/r/top"), {QStringLiteral("d:/r/top/mid")});
+    Deliver();
+    f.facade->Add(QStringLiteral("/r/top/mid"), {QStringLiteral("d:/r/top/mid/.secret,0,h"), QStringLiteral("f:/r/top/mid/open")});
+    Deliver();
+    const QModelIndex mid = f.model.index(0, 0, f.model.index(0, 0));
+    QCOMPARE(Rows(f.model, mid), QStringList{QStringLiteral("open")});
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+    f.facade->Add(QStringLiteral("/r/top/mid/.secret"), {QStringLiteral("f:/r/top/mid/.secret/x")});
+    Deliver();
+    QCOMPARE(inserted.count(), 0);
+    QVERIFY(!f.model.index(QStringLiteral("/r/top/mid/.secret/x")).isValid());   // under a hidden row: no index
+    // Shown again, the folder brings its child along.
+    f.facade->Update(QStringLiteral("/r/top/mid"), {QStringLiteral("d:/r/top/mid/.secret")}, true);
+    Deliver();
+    QCOMPARE(Rows(f.model, mid), (QStringList{QStringLiteral(".secret"), QStringLiteral("open")}));
+    QCOMPARE(Rows(f.model, f.model.index(0, 0, mid)), QStringList{QStringLiteral("x")});
+}
+
+void TestFileModel::descendingOrderMirrorsRows()
+{
+    Fixture f;
+    f.model.fullSort = true;
+    f.model.sort(0, Qt::DescendingOrder);
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/b"), QStringLiteral("d:/r/first"), QStringLiteral("f:/r/c")});
+    Deliver();
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("first")}));
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/a")});
+    Deliver();
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("first")}));
+    QCOMPARE(inserted[0][1].toInt(), 2);
+    f.facade->Update(QStringLiteral("/r"), {QStringLiteral("f:/r/c,-1")}, true);
+    Deliver();
+    QCOMPARE(removed[0][1].toInt(), 0);
+    QCOMPARE(f.model.index(QStringLiteral("/r/first")).row(), 2);
+    f.model.sort(0, Qt::AscendingOrder);
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("first"), QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void TestFileModel::filterChangesGiveOneSort()
+{
+    Fixture f;
+    f.model.fullSort = false;
+    f.model.GetFilter()->ShowHidden(true);
+    f.model.GetFilter()->ShowSystem(true);
+    f.model.GetFilter()->SetNameFilters({QStringLiteral("*.txt")});
+    QCOMPARE(f.model.sortCalls, 0);
+    Deliver();
+    QCOMPARE(f.model.sortCalls, 1);
+    QCOMPARE(f.model.lastColumn, 0);
+    QCOMPARE(f.model.lastOrder, Qt::AscendingOrder);
+    f.model.SetSorter(std::make_shared<UserPlacesSorter>());
+    f.model.SetFilter(std::make_shared<FileModelFilter>());
+    Deliver();
+    QCOMPARE(f.model.sortCalls, 2);
+    // The plain model's sort changes no row.
+    FileModel plain(f.facade);
+    QAbstractItemModelTester tester(&plain, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/b"), QStringLiteral("f:/r/a")});
+    Deliver();
+    int layouts = 0;
+    connect(&plain, &QAbstractItemModel::layoutChanged, this, [&] { ++layouts; });
+    plain.GetFilter()->ShowFiles(false);
+    Deliver();
+    QCOMPARE(layouts, 0);
+    QCOMPARE(Rows(plain), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void TestFileModel::clearAndRefresh()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a"), QStringLiteral("f:/r/b"), QStringLiteral("f:/r/c")});
+    Deliver();
+    f.facade->Add(QStringLiteral("/r/a"), {QStringLiteral("f:/r/a/x")});
+    Deliver();
+    f.model.Refresh();
+    QCOMPARE(f.facade->refreshCalls, 1);
+    QCOMPARE(f.facade->requests.first().parent, QStringLiteral("/r"));
+    QCOMPARE(f.facade->refreshed, QStringList{QStringLiteral("/r/a")});
+    QCOMPARE(f.facade->requests.last().parent, QStringLiteral("/r/a"));
+    QCOMPARE(f.facade->requests.last().parameters, 3);
+
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    const FileInfoPtr b = f.facade->Record(QStringLiteral("/r/b"));
+    f.model.ClearModel();
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed[0][1].toInt(), 0);
+    QCOMPARE(removed[0][2].toInt(), 2);
+    QCOMPARE(f.model.rowCount(), 0);
+    QVERIFY(!b->IsValid());   // the old tree's records die with it
+    // The root record survives the clear: deliveries still land.
+    QVERIFY(f.facade->root->IsValid());
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/new")});
+    Deliver();
+    QCOMPARE(Rows(f.model), QStringList{QStringLiteral("new")});
+
+    QSignalSpy rootPath(&f.model, &FileModel::rootPathChanged);
+    f.facade->SetRoot(ScriptedFacade::MakeRecord(QStringLiteral("d:/other")));
+    QCOMPARE(rootPath.count(), 1);
+    QCOMPARE(rootPath[0][0].toString(), QStringLiteral("/other"));
+}
+
+void TestFileModel::setPopulatedCreatesThePath()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
+    Deliver();
+    auto deep = ScriptedFacade::MakeRecord(QStringLiteral("d:/r/a/b/c"));
+    f.facade->records.insert(QStringLiteral("/r/a/b/c"), deep);
+    Q_EMIT f.facade->setPopulated(deep, true);
+    const QModelIndex a = f.model.index(0, 0);
+    QCOMPARE(Rows(f.model, a), QStringList{QStringLiteral("b")});
+    const QModelIndex b = f.model.index(0, 0, a);
+    QCOMPARE(Rows(f.model, b), QStringList{QStringLiteral("c")});
+    QVERIFY(!f.model.canFetchMore(f.model.index(0, 0, b)));
+    // The created levels asked for their siblings on behalf of the record.
+    QList<ScriptedFacade::Request> onBehalf;
+    for (const auto &request : f.facade->requests) {
+        if (request.parameters == 3)
+            onBehalf << request;
+    }
+    QCOMPARE(onBehalf.size(), 2);
+    QCOMPARE(onBehalf[0].parent, QStringLiteral("/r/a"));
+    QCOMPARE(onBehalf[0].target, QStringLiteral("/r/a/b"));
+    QCOMPARE(onBehalf[1].parent, QStringLiteral("/r/a/b"));
+    QCOMPARE(onBehalf[1].ancestors, (QStringList{QStringLiteral("/r/a"), QStringLiteral("/r")}));
+}
+
+void TestFileModel::mkdirAndRename()
+{
+    Fixture f;
+    QVERIFY(!f.model.Mkdir(QModelIndex(), QStringLiteral("x")).isValid());
+    QCOMPARE(f.facade->createCalls, 0);
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
+    Deliver();
+    // The facade made it, but its row arrives with the next delivery.
+    QVERIFY(!f.model.Mkdir(f.model.index(0, 0), QStringLiteral("new")).isValid());
+    QCOMPARE(f.facade->createCalls, 1);
+    QVERIFY(!f.model.Rename(f.model.index(0, 0), QStringLiteral("b")).isValid());   // the base facade cannot
+}
+
+void TestFileModel::deliveryFromAnotherThread()
+{
+    Fixture f;
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    const auto list = f.facade->Take({QStringLiteral("f:/r/one"), QStringLiteral("f:/r/two")});
+    QMetaObject::invokeMethod(&context, [&] { Q_EMIT f.facade->additions(f.facade->root, f.facade->root, list); },
+                              Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
+    QTRY_COMPARE(f.model.rowCount(), 2);
+}
+
+QTEST_MAIN(TestFileModel)
+#include "tst_filemodel.moc"
