@@ -162,6 +162,10 @@ private:
     void MergeAdditions(const NodePtr &parent, const QList<FileInfoPtr> &records);
     void MergeUpdates(const NodePtr &parent, const QList<FileInfoPtr> &records);
     void RefreshModelRecursive(const NodePtr &node);
+    // The visible children of `parent` by the current filter, in the sorter's order for `column`.
+    void RebuildVisible(const NodePtr &parent, int column);
+    // SortChildren below a node that no view can see: no rows are announced.
+    void SortHiddenSubtree(int column, const NodePtr &node);
     // Row as reported for a position in visibleChildren, and back.
     int MirrorRow(const FileSystemNode &parent, int entry) const;
     // The entry of `position` in parent.visibleChildren, -1 when that child is hidden.

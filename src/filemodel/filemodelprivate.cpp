@@ -760,11 +760,8 @@ void FileModelPrivate::PerformDelayedSort()
     q_ptr->sort(sortColumn, sortOrder);
 }
 
-void FileModelPrivate::SortChildren(int column, Qt::SortOrder order, const QModelIndex &parentIndex)
+void FileModelPrivate::RebuildVisible(const NodePtr &parent, int column)
 {
-    const NodePtr parent = node(parentIndex);
-    if (!parent || parent->children.empty())
-        return;
     std::vector<int> visible;
     for (int p = 0; p < int(parent->children.size()); ++p) {
         if (IsVisibleChild(parent, parent->children[std::size_t(p)], false))
@@ -776,9 +773,32 @@ void FileModelPrivate::SortChildren(int column, Qt::SortOrder order, const QMode
     });
     parent->visibleChildren = std::move(visible);
     parent->entriesValid = false;
+}
+
+void FileModelPrivate::SortChildren(int column, Qt::SortOrder order, const QModelIndex &parentIndex)
+{
+    const NodePtr parent = node(parentIndex);
+    if (!parent || parent->children.empty())
+        return;
+    RebuildVisible(parent, column);
     const int rows = int(parent->visibleChildren.size());
     for (int row = 0; row < rows; ++row)
         SortChildren(column, order, q_ptr->index(row, 0, parentIndex));
+    // Hidden children keep rows of their own for the day they are shown again: those lists
+    // follow the current filter and sorter too.
+    for (const NodePtr &child : parent->children) {
+        if (!child->children.empty() && EntryOf(*parent, PositionOf(*parent, *child)) < 0)
+            SortHiddenSubtree(column, child);
+    }
+}
+
+void FileModelPrivate::SortHiddenSubtree(int column, const NodePtr &start)
+{
+    RebuildVisible(start, column);
+    for (const NodePtr &child : start->children) {
+        if (!child->children.empty())
+            SortHiddenSubtree(column, child);
+    }
 }
 
 } // namespace VelmoraQT
