@@ -6,6 +6,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void vanishedFolder();
     void openParentDirAndSelf();
     void computerRootListsDrives();
+    void cleanupTestCase();
 
 private:
     QTemporaryDir temp;
@@ -413,6 +415,19 @@ void TestDirInfo::computerRootListsDrives()
     DirFileInfo rootDrive(native_dir::Open(QString())->GetIterator(u"/"));
     QVERIFY(rootDrive.IsDrive());
     QVERIFY(rootDrive.HasChildren());
+}
+
+void TestDirInfo::cleanupTestCase()
+{
+    // Names that are not UTF-8 cannot travel through QString: removed byte for byte.
+    const QByteArray folder = QFile::encodeName(temp.path() + QStringLiteral("/badnames"));
+    if (DIR *d = opendir(folder.constData())) {
+        while (const dirent *e = readdir(d)) {
+            if (e->d_name[0] != '.')
+                ::unlink(QByteArray(folder + '/' + e->d_name).constData());
+        }
+        closedir(d);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDirInfo)

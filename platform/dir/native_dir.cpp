@@ -164,6 +164,30 @@ int Describe(int dirFd, const char *name, dev_t parentDevice, bool checkMount, E
     return 0;
 }
 
+// The next entry other than "." and "..", its name decoded into `name`. Entries whose name
+// is not UTF-8 are skipped and recorded in `error`; so is a failed read. Null at the end.
+const dirent *NextEntry(DIR *handle, const QString &folder, std::u16string &name, Common::Error &error)
+{
+    for (;;) {
+        errno = 0;
+        const dirent *d = readdir(handle);
+        if (!d) {
+            if (errno != 0)   // the folder vanished or failed while listed
+                error = DirError(CannotReadFolder, QStringLiteral("Cannot read the folder %1").arg(folder), folder, errno);
+            return nullptr;
+        }
+        const char *raw = d->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        if (DecodeUtf8(raw, std::strlen(raw), name))
+            return d;
+        error = DirError(InvalidEntryName,
+                         QStringLiteral("The name of an entry in %1 is not valid UTF-8: %2")
+                             .arg(folder, QString::fromLatin1(QByteArray(raw).toPercentEncoding())),
+                         folder, EILSEQ);
+    }
+}
+
 class EntryIterator : public i_dir::iterator
 {
 public:
@@ -184,22 +208,23 @@ protected:
     bool valid = false;
 };
 
-// One entry, described once.
+// One entry, described once: by its name inside an open folder, or by its full path.
 class SingleIterator final : public EntryIterator
 {
 public:
-    SingleIterator(const QString &fullPath, std::u16string name, file_type forcedType = ft_file, bool forceType = false)
+    SingleIterator(const QString &fullPath, std::u16string name, int folderFd = AT_FDCWD)
     {
-        const QByteArray local = QFile::encodeName(fullPath);
-        const int result = Describe(AT_FDCWD, local.constData(), 0, false, entry);
+        const QByteArray local = QFile::encodeName(folderFd == AT_FDCWD ? fullPath : QString::fromStdU16String(name));
+        // Inside an open folder a mount point is told apart as in a listing.
+        struct stat folder;
+        const bool inFolder = folderFd != AT_FDCWD && fstat(folderFd, &folder) == 0;
+        const int result = Describe(folderFd, local.constData(), inFolder ? folder.st_dev : 0, inFolder, entry);
         if (result != 0) {
             error = DirError(result == ENOENT ? EntryNotFound : CannotReadEntry,
                              QStringLiteral("Cannot read %1").arg(fullPath), fullPath, result);
             return;
         }
         entry.name = std::move(name);
-        if (forceType)
-            entry.type = forcedType;
         valid = true;
     }
     bool Next() override { return valid = false; }
@@ -233,25 +258,13 @@ public:
     {
         valid = false;
         while (handle) {
-            errno = 0;
-            const dirent *d = readdir(handle);
+            const dirent *d = NextEntry(handle, folder, entry.name, error);
             if (!d) {
-                if (errno != 0)   // the folder vanished or failed while listed
-                    error = DirError(CannotReadFolder, QStringLiteral("Cannot read the folder %1").arg(folder), folder, errno);
                 closedir(handle);
                 handle = nullptr;
                 return false;
             }
             const char *name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            if (!DecodeUtf8(name, std::strlen(name), entry.name)) {
-                error = DirError(InvalidEntryName,
-                                 QStringLiteral("The name of an entry in %1 is not valid UTF-8: %2")
-                                     .arg(folder, QString::fromLatin1(QByteArray(name).toPercentEncoding())),
-                                 folder, EILSEQ);
-                continue;
-            }
             const int result = Describe(dirfd(handle), name, device, true, entry);
             if (result == ENOENT)
                 continue;   // removed between readdir and lstat: it is gone, not an error
@@ -397,7 +410,20 @@ public:
 } // namespace
 
 native_dir::native_dir(const QString &path) : path(path) {}
-native_dir::~native_dir() = default;
+
+native_dir::~native_dir()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+int native_dir::FolderDescriptor()
+{
+    std::lock_guard<std::mutex> lock(descriptorMutex);
+    if (descriptor == -2)
+        descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return descriptor;
+}
 
 std::shared_ptr<native_dir> native_dir::Open(const QString &path)
 {
@@ -434,6 +460,26 @@ const void *native_dir::GetItemIdList(const file_identifier *ident, bool relativ
     return list.get();
 }
 
+std::vector<std::u16string> native_dir::EnumerateNames()
+{
+    std::vector<std::u16string> names;
+    if (IsComputerRoot()) {
+        for (auto it = Enumerate(); it->IsValid(); it->Next())
+            names.emplace_back(it->GetEntryName());
+        return names;
+    }
+    DIR *handle = opendir(QFile::encodeName(path).constData());
+    if (!handle) {
+        error = DirError(CannotOpenFolder, QStringLiteral("Cannot open the folder %1").arg(path), path, errno);
+        return names;
+    }
+    std::u16string name;
+    while (NextEntry(handle, path, name, error))
+        names.push_back(name);
+    closedir(handle);
+    return names;
+}
+
 std::shared_ptr<i_dir::iterator> native_dir::Enumerate()
 {
     if (IsComputerRoot())
@@ -452,7 +498,9 @@ std::shared_ptr<i_dir::iterator> native_dir::GetIterator(const char16_t *name)
         }
         return std::make_shared<SingleIterator>(entryName, entryName.toStdU16String());   // not a mount point: not found
     }
-    return std::make_shared<SingleIterator>(path + entryName, entryName.toStdU16String());
+    // A name is one component: anything with a separator is looked up by its full path.
+    const int folder = entryName.contains(QLatin1Char('/')) ? -1 : FolderDescriptor();
+    return std::make_shared<SingleIterator>(path + entryName, entryName.toStdU16String(), folder >= 0 ? folder : AT_FDCWD);
 }
 
 std::shared_ptr<i_dir::iterator> native_dir::GetSelfIterator()

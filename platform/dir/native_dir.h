@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace Shell {
 struct ItemIdList;
@@ -40,6 +42,11 @@ public:
     std::shared_ptr<iterator> GetSelfIterator() override;
     std::shared_ptr<i_dir> OpenParentDir(const char16_t *&path) override;
 
+    // The names of the folder's entries (readdir only, no stat), for sources that order the
+    // entries before describing them. Names that are not UTF-8 are skipped and put the
+    // directory in its error state; so does a folder that cannot be read.
+    std::vector<std::u16string> EnumerateNames();
+
     // The folder, with a trailing '/'; empty for the computer root.
     QString GetPath() const { return path; }
     bool IsComputerRoot() const { return path.isEmpty(); }
@@ -47,7 +54,13 @@ public:
 private:
     explicit native_dir(const QString &path);
 
+    // A descriptor of the folder for single-entry lookups (fstatat is cheaper than a stat
+    // of the whole path); opened on first use, -1 until then or when it cannot be.
+    int FolderDescriptor();
+
     QString path;
+    std::mutex descriptorMutex;
+    int descriptor = -2;
     std::mutex listsMutex;
     std::map<std::pair<QString, bool>, std::unique_ptr<Shell::ItemIdList>> itemIdLists;
 };

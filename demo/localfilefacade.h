@@ -1,0 +1,59 @@
+#pragma once
+
+#include "filemodel/filefacade.h"
+#include "localfileinfo.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class LocalLister;
+
+// A data source over the local file system. Folders are listed on a worker thread and
+// delivered sorted as the model requires (full path, then name, without regard to letter
+// case): a small first batch at once, then growing batches of `additions`, then the
+// complete list and setPopulated. Listed folders are watched; changes on disk arrive as
+// `updates` (new, changed and gone items, the gone ones with size -1).
+//
+// Threads: the facade lives in the GUI thread and answers the synchronous operations there
+// (FileInfoByPath, GetInfoChain, RefreshInfo, CreateFolder, Rename). The lister lives in
+// its own thread; requests reach it queued, and its signals reach the models queued.
+class LocalFileFacade : public VelmoraQT::FileFacade
+{
+    Q_OBJECT
+public:
+    explicit LocalFileFacade(const QString &rootPath);
+    ~LocalFileFacade() override;
+
+    VelmoraQT::FileInfoPtr GetRoot() override;
+    void SetRoot(VelmoraQT::FileInfoPtr root) override;
+    VelmoraQT::FileInfoPtr FileInfoByPath(const QString &path) override;
+    void GetInfoChain(VelmoraQT::FileInfoPtr record, QList<VelmoraQT::FileInfoPtr> &chain) override;
+    void RetrieveChildren(VelmoraQT::FileInfoPtr parent, const QList<VelmoraQT::FileInfoPtr> &ancestors,
+                          VelmoraQT::FileInfoPtr, bool, bool) override;
+    void RetrieveChildren(VelmoraQT::FileInfoPtr parent, const QList<VelmoraQT::FileInfoPtr> &ancestors,
+                          VelmoraQT::FileInfoPtr target) override;
+    void RefreshInfo(VelmoraQT::FileInfoPtr record, const QString &fullPath) override;
+    VelmoraQT::FileInfoPtr FindChild(VelmoraQT::FileInfoPtr parent, const QString &name) override;
+    void CancelRetrieveChildren() override;
+    bool CreateFolder(const VelmoraQT::FileInfoPtr &parent, const QString &name, VelmoraQT::FileInfoPtr &created) override;
+    bool Rename(const VelmoraQT::FileInfoPtr &record, const QString &newName, VelmoraQT::FileInfoPtr &result) override;
+
+    // The record of the item at `path`, made now (one stat), or empty when there is none.
+    static std::shared_ptr<LocalFileInfo> MakeRecord(const QString &path);
+    // The first batch and the largest batch of a listing, in records.
+    void SetBatchSizes(int first, int largest);
+
+Q_SIGNALS:
+    // A listing started or finished: how many are under way, and how many records were
+    // delivered in all.
+    void loadingChanged(int listingsUnderWay, qint64 recordsDelivered);
+
+private:
+    void Retrieve(const VelmoraQT::FileInfoPtr &parent);
+
+    VelmoraQT::FileInfoPtr root;
+    QThread thread;
+    LocalLister *lister;
+};
