@@ -1,0 +1,334 @@
+#include "localfilefacade.h"
+
+#include "dir/native_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+
+using VelmoraQT::FileInfoPtr;
+using VelmoraQT::FileInfoWeakPtr;
+using LocalPtr = std::shared_ptr<LocalFileInfo>;
+
+namespace {
+
+// The order of every delivered list: full path, then name, without regard to letter case.
+// Entries of one folder share the path up to their names, so comparing names suffices.
+bool NameBefore(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+QString FolderPath(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+// A plain entry name: never a path, never a way up.
+bool IsPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+bool SameState(LocalFileInfo &a, LocalFileInfo &b)
+{
+    return a.GetSize() == b.GetSize() && a.GetLastModified() == b.GetLastModified()
+        && a.GetFileType() == b.GetFileType() && a.GetAttributes() == b.GetAttributes();
+}
+
+} // namespace
+
+// Lists folders and watches them, on its own thread. Everything here runs in that thread;
+// the atomics are what the GUI thread touches.
+class LocalLister : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LocalLister(LocalFileFacade *facade) : facade(facade) {}
+
+    std::atomic<quint64> generation{0};   // bumped by CancelRetrieveChildren
+    std::atomic<int> firstBatch{256};
+    std::atomic<int> largestBatch{16384};
+
+    // Lists `folder` (with a trailing '/') for `parent`.
+    void List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedRoot, quint64 requestGeneration)
+    {
+        ++underWay;
+        Q_EMIT facade->loadingChanged(underWay, delivered);
+        std::vector<LocalPtr> items;
+        const bool complete = Read(folder, items, requestGeneration);
+        if (complete) {
+            QList<FileInfoPtr> batch;
+            int batchSize = firstBatch;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                batch << items[i];
+                if (batch.size() >= batchSize || i + 1 == items.size()) {
+                    if (generation != requestGeneration)
+                        break;   // cancelled: what was delivered stays
+                    delivered += batch.size();
+                    Q_EMIT facade->additions(usedRoot, parent, batch);
+                    batch.clear();
+                    batchSize = std::min(batchSize * 4, int(largestBatch));
+                }
+            }
+            if (generation == requestGeneration) {
+                QList<FileInfoPtr> all;
+                all.reserve(int(items.size()));
+                for (const LocalPtr &item : items)
+                    all << item;
+                Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
+                Q_EMIT facade->setPopulated(parent, true);
+                Watch(folder, parent, usedRoot, std::move(items));
+            }
+        }
+        --underWay;
+        Q_EMIT facade->loadingChanged(underWay, delivered);
+    }
+
+private:
+    struct Listing
+    {
+        FileInfoPtr parent;
+        FileInfoWeakPtr usedRoot;
+        std::vector<LocalPtr> items;   // the records the models took, in delivery order
+    };
+
+    // Reads every entry of `folder` in delivery order; false when cancelled meanwhile.
+    bool Read(const QString &folder, std::vector<LocalPtr> &items, quint64 requestGeneration)
+    {
+        auto dir = native_dir::Open(folder);
+        std::vector<QString> names;
+        for (const std::u16string &name : dir->EnumerateNames())
+            names.push_back(QString::fromStdU16String(name));
+        std::sort(names.begin(), names.end(), NameBefore);
+        items.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i % 4096 == 0 && generation != requestGeneration)
+                return false;
+            auto it = dir->GetIterator(reinterpret_cast<const char16_t *>(names[i].utf16()));
+            if (it->IsValid())   // gone since it was listed: not delivered
+                items.push_back(std::make_shared<LocalFileInfo>(it, dir, folder));
+        }
+        return true;
+    }
+
+    void Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, std::vector<LocalPtr> items)
+    {
+        if (!watcher) {
+            watcher = new QFileSystemWatcher(this);
+            connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
+                dirty.insert(FolderPath(path));
+                settle.start();
+            });
+            settle.setSingleShot(true);
+            settle.setInterval(50);   // a burst of changes is read once
+            connect(&settle, &QTimer::timeout, this, &LocalLister::ReadChanges);
+        }
+        listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(items)});
+        if (!watcher->directories().contains(folder))
+            watcher->addPath(folder);
+    }
+
+    // Compares each changed folder with what was delivered and sends the differences.
+    void ReadChanges()
+    {
+        const QSet<QString> folders = std::exchange(dirty, {});
+        for (const QString &folder : folders) {
+            auto listing = listings.find(folder);
+            if (listing == listings.end())
+                continue;
+            std::vector<LocalPtr> now;
+            Read(folder, now, generation);
+            if (!QFileInfo::exists(folder)) {
+                listings.erase(listing);   // the folder itself is gone; its parent reports it
+                continue;
+            }
+            QList<FileInfoPtr> changes;
+            std::vector<LocalPtr> kept;
+            auto &before = listing->items;
+            std::size_t b = 0, n = 0;
+            while (b < before.size() || n < now.size()) {
+                const int order = b == before.size() ? 1
+                    : n == now.size()                ? -1
+                                                     : before[b]->GetFileName().compare(now[n]->GetFileName(), Qt::CaseInsensitive);
+                if (order < 0) {
+                    changes << LocalFileInfo::Gone(*before[b++]);
+                } else if (order > 0) {
+                    changes << now[n];
+                    kept.push_back(now[n++]);
+                } else if (before[b]->GetFileName() != now[n]->GetFileName()) {
+                    // Renamed in letter case only: reported as gone and new.
+                    changes << LocalFileInfo::Gone(*before[b++]) << now[n];
+                    kept.push_back(now[n++]);
+                } else if (!SameState(*before[b], *now[n])) {
+                    changes << now[n];
+                    kept.push_back(now[n++]);
+                    ++b;
+                } else {
+                    kept.push_back(before[b++]);   // unchanged: the models keep that record
+                    ++n;
+                }
+            }
+            before = std::move(kept);
+            if (!changes.isEmpty())
+                Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, true);
+        }
+    }
+
+    LocalFileFacade *facade;
+    QFileSystemWatcher *watcher = nullptr;
+    QTimer settle;
+    QSet<QString> dirty;
+    QHash<QString, Listing> listings;   // by folder path with a trailing '/'
+    int underWay = 0;
+    qint64 delivered = 0;
+};
+
+LocalFileFacade::LocalFileFacade(const QString &rootPath) : lister(new LocalLister(this))
+{
+    root = MakeRecord(rootPath);
+    lister->moveToThread(&thread);
+    connect(&thread, &QThread::finished, lister, &QObject::deleteLater);
+    thread.setObjectName(QStringLiteral("LocalFileFacade lister"));
+    thread.start();
+}
+
+LocalFileFacade::~LocalFileFacade()
+{
+    CancelRetrieveChildren();
+    thread.quit();
+    thread.wait();
+}
+
+std::shared_ptr<LocalFileInfo> LocalFileFacade::MakeRecord(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(QLatin1Char('/')))
+        return nullptr;
+    if (clean == QLatin1String("/")) {
+        auto top = native_dir::Open(clean);
+        auto self = top->GetSelfIterator();
+        return self->IsValid() ? std::make_shared<LocalFileInfo>(self, top, QString()) : nullptr;
+    }
+    const int slash = clean.lastIndexOf(QLatin1Char('/'));
+    auto dir = native_dir::Open(clean.left(slash + 1));
+    const std::u16string name = clean.mid(slash + 1).toStdU16String();
+    auto it = dir->GetIterator(name.c_str());
+    return it->IsValid() ? std::make_shared<LocalFileInfo>(it, dir, dir->GetPath()) : nullptr;
+}
+
+void LocalFileFacade::SetBatchSizes(int first, int largest)
+{
+    lister->firstBatch = std::max(1, first);
+    lister->largestBatch = std::max(first, largest);
+}
+
+FileInfoPtr LocalFileFacade::GetRoot() { return root; }
+
+void LocalFileFacade::SetRoot(FileInfoPtr newRoot)
+{
+    CancelRetrieveChildren();
+    root = std::move(newRoot);
+    Q_EMIT rootChanged();
+}
+
+FileInfoPtr LocalFileFacade::FileInfoByPath(const QString &path)
+{
+    return MakeRecord(path);
+}
+
+void LocalFileFacade::GetInfoChain(FileInfoPtr record, QList<FileInfoPtr> &chain)
+{
+    if (!record || !root)
+        return;
+    const QString top = FolderPath(root->GetFullPath());
+    const QString path = QDir::cleanPath(record->GetFullPath());
+    if (!path.startsWith(top) || path.size() == top.size())
+        return;
+    const QStringList steps = path.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at = top;
+    for (int i = 0; i < steps.size(); ++i) {
+        at += steps[i];
+        const FileInfoPtr step = i + 1 == steps.size() ? record : MakeRecord(at);
+        if (!step) {
+            chain.clear();
+            return;
+        }
+        chain << step;
+        at += QLatin1Char('/');
+    }
+}
+
+void LocalFileFacade::Retrieve(const FileInfoPtr &parent)
+{
+    if (!parent)
+        return;
+    // The path is read here: records are only ever read in the models' thread.
+    const QString folder = FolderPath(parent->GetFullPath());
+    const quint64 generation = lister->generation;
+    const FileInfoWeakPtr usedRoot = root;
+    QMetaObject::invokeMethod(lister, [this, parent, folder, usedRoot, generation] {
+        lister->List(parent, folder, usedRoot, generation);
+    }, Qt::QueuedConnection);
+}
+
+void LocalFileFacade::RetrieveChildren(FileInfoPtr parent, const QList<FileInfoPtr> &, FileInfoPtr, bool, bool)
+{
+    Retrieve(parent);
+}
+
+void LocalFileFacade::RetrieveChildren(FileInfoPtr parent, const QList<FileInfoPtr> &, FileInfoPtr)
+{
+    Retrieve(parent);
+}
+
+void LocalFileFacade::RefreshInfo(FileInfoPtr record, const QString &fullPath)
+{
+    if (!record)
+        return;
+    if (const auto fresh = MakeRecord(fullPath))
+        *record = std::move(static_cast<const VelmoraQT::FileInfo &>(*fresh));
+}
+
+FileInfoPtr LocalFileFacade::FindChild(FileInfoPtr parent, const QString &name)
+{
+    if (!parent || !IsPlainName(name))
+        return nullptr;
+    return MakeRecord(FolderPath(parent->GetFullPath()) + name);
+}
+
+void LocalFileFacade::CancelRetrieveChildren()
+{
+    ++lister->generation;
+}
+
+bool LocalFileFacade::CreateFolder(const FileInfoPtr &parent, const QString &name, FileInfoPtr &created)
+{
+    if (!parent || !IsPlainName(name))
+        return false;
+    const QString folder = FolderPath(parent->GetFullPath());
+    if (!QDir(folder).mkdir(name))
+        return false;
+    created = MakeRecord(folder + name);
+    return bool(created);
+}
+
+bool LocalFileFacade::Rename(const FileInfoPtr &record, const QString &newName, FileInfoPtr &result)
+{
+    if (!record || !IsPlainName(newName))
+        return false;
+    const QString from = record->GetFullPath();
+    const QString to = FolderPath(record->GetPath()) + newName;
+    if (QFileInfo::exists(to) || !QDir().rename(from, to))
+        return false;
+    result = MakeRecord(to);
+    return bool(result);
+}
+
+#include "localfilefacade.moc"
