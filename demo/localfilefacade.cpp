@@ -122,13 +122,14 @@ private:
     {
         if (!watcher) {
             watcher = new QFileSystemWatcher(this);
+            settle = new QTimer(this);   // made here, in the lister's thread, like the watcher
+            settle->setSingleShot(true);
+            settle->setInterval(50);     // a burst of changes is read once
+            connect(settle, &QTimer::timeout, this, &LocalLister::ReadChanges);
             connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
                 dirty.insert(FolderPath(path));
-                settle.start();
+                settle->start();
             });
-            settle.setSingleShot(true);
-            settle.setInterval(50);   // a burst of changes is read once
-            connect(&settle, &QTimer::timeout, this, &LocalLister::ReadChanges);
         }
         listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(items)});
         if (!watcher->directories().contains(folder))
@@ -183,7 +184,7 @@ private:
 
     LocalFileFacade *facade;
     QFileSystemWatcher *watcher = nullptr;
-    QTimer settle;
+    QTimer *settle = nullptr;
     QSet<QString> dirty;
     QHash<QString, Listing> listings;   // by folder path with a trailing '/'
     int underWay = 0;

@@ -1,0 +1,202 @@
+#include "filemodel/filemodel.h"
+#include "localfilefacade.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace VelmoraQT;
+
+namespace {
+
+QStringList Rows(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex())
+{
+    QStringList names;
+    for (int r = 0; r < model.rowCount(parent); ++r)
+        names << model.index(r, 0, parent).data().toString();
+    return names;
+}
+
+void Write(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+} // namespace
+
+class TestLocalFileFacade : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void listsInBatchesSortedAndComplete();
+    void followsTheDiskLive();
+    void expandsSubfoldersOnDemand();
+    void recordsAndChains();
+    void createAndRenameThroughTheModel();
+
+private:
+    std::unique_ptr<QTemporaryDir> temp;
+    std::shared_ptr<LocalFileFacade> facade;
+    std::unique_ptr<FileModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+void TestLocalFileFacade::init()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(temp->isValid());
+    const QString root = temp->path();
+    for (const char *name : {"b.txt", "A.txt", "c.log", "Zeta", ".dot"})
+        Write(root + QLatin1Char('/') + QLatin1String(name), "12345");
+    QVERIFY(QDir(root).mkpath(QStringLiteral("folder/inner")));
+    QVERIFY(QDir(root).mkpath(QStringLiteral("Another")));
+    Write(root + QStringLiteral("/folder/x.txt"), QByteArray(3000, 'x'));
+    facade = std::make_shared<LocalFileFacade>(root);
+    facade->SetBatchSizes(2, 4);
+    model = std::make_unique<FileModel>(facade);
+    tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+void TestLocalFileFacade::cleanup()
+{
+    tester.reset();
+    model.reset();
+    facade.reset();
+    temp.reset();
+}
+
+void TestLocalFileFacade::listsInBatchesSortedAndComplete()
+{
+    int rootBatches = 0;
+    connect(facade.get(), &FileFacade::additions, this, [&](FileInfoWeakPtr, FileInfoPtr parent, QList<FileInfoPtr>) {
+        rootBatches += parent == facade->GetRoot();
+    });
+    QList<QList<FileInfoPtr>> complete;
+    connect(facade.get(), &FileFacade::newListOfFiles, this,
+            [&](FileInfoWeakPtr, FileInfoPtr parent, QList<FileInfoPtr> files) {
+                if (parent == facade->GetRoot())
+                    complete << files;
+            });
+    QSignalSpy populated(facade.get(), &FileFacade::setPopulated);
+    model->fetchMore(QModelIndex());
+    QVERIFY(populated.wait(5000));
+    // 7 entries in batches of 2, 4 and 1, each in delivery order.
+    QCOMPARE(rootBatches, 3);
+    QTRY_COMPARE(complete.count(), 1);
+    QStringList order;
+    for (const auto &r : complete[0])
+        order << r->GetFileName();
+    QCOMPARE(order, (QStringList{QStringLiteral(".dot"), QStringLiteral("A.txt"), QStringLiteral("Another"),
+                                 QStringLiteral("b.txt"), QStringLiteral("c.log"), QStringLiteral("folder"),
+                                 QStringLiteral("Zeta")}));
+    QTRY_COMPARE(Rows(*model), (QStringList{QStringLiteral("Another"), QStringLiteral("folder"), QStringLiteral(".dot"),
+                                            QStringLiteral("A.txt"), QStringLiteral("b.txt"), QStringLiteral("c.log"),
+                                            QStringLiteral("Zeta")}));
+    QVERIFY(!model->canFetchMore(QModelIndex()));
+    const QModelIndex folder = model->index(1, 0);
+    QVERIFY(model->hasChildren(folder));
+    QCOMPARE(model->index(3, 1).data().toString(), QStringLiteral("1 KB"));   // 5 bytes never show as 0 KB
+}
+
+void TestLocalFileFacade::followsTheDiskLive()
+{
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(model->rowCount(), 7);
+    const QString root = temp->path();
+
+    Write(root + QStringLiteral("/new.txt"), "n");
+    QTRY_VERIFY(Rows(*model).contains(QStringLiteral("new.txt")));
+
+    // Replaced the way editors save: a new file renamed over the old one.
+    Write(root + QStringLiteral("/b.txt.part"), QByteArray(4096, 'b'));
+    QVERIFY(::rename(QFile::encodeName(root + QStringLiteral("/b.txt.part")).constData(),
+                     QFile::encodeName(root + QStringLiteral("/b.txt")).constData()) == 0);
+    QTRY_COMPARE(model->index(root + QStringLiteral("/b.txt"), 1).data().toString(), QStringLiteral("4 KB"));
+
+    QVERIFY(QFile::rename(root + QStringLiteral("/c.log"), root + QStringLiteral("/renamed.log")));
+    QTRY_VERIFY(Rows(*model).contains(QStringLiteral("renamed.log")));
+    QVERIFY(!Rows(*model).contains(QStringLiteral("c.log")));
+
+    QVERIFY(QFile::remove(root + QStringLiteral("/A.txt")));
+    QVERIFY(QDir(root + QStringLiteral("/Another")).removeRecursively());
+    QTRY_VERIFY(!Rows(*model).contains(QStringLiteral("A.txt")));
+    QTRY_VERIFY(!Rows(*model).contains(QStringLiteral("Another")));
+    QCOMPARE(Rows(*model), (QStringList{QStringLiteral("folder"), QStringLiteral(".dot"), QStringLiteral("b.txt"),
+                                        QStringLiteral("new.txt"), QStringLiteral("renamed.log"), QStringLiteral("Zeta")}));
+}
+
+void TestLocalFileFacade::expandsSubfoldersOnDemand()
+{
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(model->rowCount(), 7);
+    const QModelIndex folder = model->index(1, 0);
+    QCOMPARE(folder.data().toString(), QStringLiteral("folder"));
+    model->fetchMore(folder);   // (the tester may have asked already: a second call sends nothing)
+    QTRY_COMPARE(Rows(*model, folder), (QStringList{QStringLiteral("inner"), QStringLiteral("x.txt")}));
+    QCOMPARE(model->index(1, 1, folder).data().toString(), QStringLiteral("3 KB"));
+    QCOMPARE(model->index(1, 4, folder).data().toString(), temp->path() + QStringLiteral("/folder/"));
+    // Watched once listed.
+    Write(temp->path() + QStringLiteral("/folder/y.txt"), "y");
+    QTRY_COMPARE(Rows(*model, folder), (QStringList{QStringLiteral("inner"), QStringLiteral("x.txt"), QStringLiteral("y.txt")}));
+}
+
+void TestLocalFileFacade::recordsAndChains()
+{
+    const QString root = temp->path();
+    QVERIFY(!LocalFileFacade::MakeRecord(root + QStringLiteral("/none")));
+    QVERIFY(!LocalFileFacade::MakeRecord(QStringLiteral("relative")));
+    const auto inner = facade->FileInfoByPath(root + QStringLiteral("/folder/inner"));
+    QVERIFY(inner && inner->IsDir() && inner->IsNative());
+    QList<FileInfoPtr> chain;
+    facade->GetInfoChain(inner, chain);
+    QCOMPARE(chain.size(), 2);
+    QCOMPARE(chain[0]->GetFullPath(), root + QStringLiteral("/folder"));
+    QCOMPARE(chain[1], inner);
+    chain.clear();
+    facade->GetInfoChain(LocalFileFacade::MakeRecord(QStringLiteral("/")), chain);
+    QVERIFY(chain.isEmpty());   // not below the root
+    QVERIFY(*facade->GetRoot() == *LocalFileFacade::MakeRecord(root));
+    QVERIFY(!(*facade->GetRoot() == *inner));
+
+    const auto b = facade->FileInfoByPath(root + QStringLiteral("/b.txt"));
+    Write(root + QStringLiteral("/b.txt"), QByteArray(10, 'b'));
+    facade->RefreshInfo(b, root + QStringLiteral("/b.txt"));
+    QCOMPARE(b->GetSize(), qint64(10));
+    QCOMPARE(facade->FindChild(facade->GetRoot(), QStringLiteral("b.txt"))->GetSize(), qint64(10));
+    QVERIFY(!facade->FindChild(facade->GetRoot(), QStringLiteral("../b.txt")));
+}
+
+void TestLocalFileFacade::createAndRenameThroughTheModel()
+{
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(model->rowCount(), 7);
+    const QModelIndex folder = model->index(1, 0);
+    model->fetchMore(folder);
+    QTRY_COMPARE(model->rowCount(folder), 2);
+
+    FileInfoPtr created;
+    QVERIFY(!facade->CreateFolder(model->GetFileInfo(folder), QStringLiteral("../escape"), created));
+    QVERIFY(!facade->CreateFolder(model->GetFileInfo(folder), QStringLiteral(".."), created));
+    QVERIFY(!QFileInfo::exists(temp->path() + QStringLiteral("/escape")));
+
+    model->Mkdir(folder, QStringLiteral("made"));   // the row follows with the watcher's delivery
+    QVERIFY(QFileInfo(temp->path() + QStringLiteral("/folder/made")).isDir());
+    QTRY_VERIFY(model->index(temp->path() + QStringLiteral("/folder/made")).isValid());
+
+    const QModelIndex x = model->index(temp->path() + QStringLiteral("/folder/x.txt"));
+    QVERIFY(x.isValid());
+    QVERIFY(!model->Rename(x, QStringLiteral("a/b")).isValid());
+    QVERIFY(!model->Rename(x, QStringLiteral("inner")).isValid());   // exists already
+    model->Rename(x, QStringLiteral("z.txt"));
+    QVERIFY(QFileInfo::exists(temp->path() + QStringLiteral("/folder/z.txt")));
+    QTRY_COMPARE(Rows(*model, folder), (QStringList{QStringLiteral("inner"), QStringLiteral("made"), QStringLiteral("z.txt")}));
+}
+
+QTEST_MAIN(TestLocalFileFacade)
+#include "tst_localfilefacade.moc"
