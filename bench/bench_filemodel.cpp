@@ -1,0 +1,443 @@
+// FileModel with the demo's local facade against QFileSystemModel, on the same synthetic
+// folders in the same run, each with a shown QTreeView: time until the first level is
+// complete in sorted order (the whole tree for the nested case), memory added, the longest
+// stall of the GUI thread and when the first rows were there; plus the bare readdir+lstat
+// walk of the same folders, and an in-memory delivery of pre-built records for growth.
+//
+//   bench_filemodel [--quick] [--rounds N]
+//
+// Every measurement runs in a child process of its own (so memory figures do not mix), the
+// contenders alternate, and the figures are median, min and max. Locale: en_US, pinned.
+
+#include "filemodel/filemodel.h"
+#include "localfilefacade.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace VelmoraQT;
+
+namespace {
+
+long ProcStatusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Fixtures
+
+QString Name(QRandomGenerator &random, int i)
+{
+    static const char *const words[] = {"report", "Photo", "invoice", "Backup", "notes", "IMG", "draft", "Résumé",
+                                        "budget", "Straße", "log", "Final", "scan", "übersicht", "data", "Copy of"};
+    static const char *const extensions[] = {".txt", ".jpg", ".pdf", ".docx", ".png", ".xlsx", "", ".tar.gz"};
+    return QString::fromUtf8(words[random.bounded(16)]) + QLatin1Char(random.bounded(2) ? ' ' : '_')
+        + QString::number(random.bounded(100000)) + QLatin1Char('-') + QString::number(i)
+        + QString::fromUtf8(extensions[random.bounded(8)]);
+}
+
+void MakeFlat(const QString &folder, int count, quint32 seed)
+{
+    QDir().mkpath(folder);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + Name(random, i));
+        if (i % 50 == 0) {   // some sub-folders, with one file each
+            ::mkdir(path.constData(), 0755);
+            ::close(::open(QByteArray(path + "/inside.txt").constData(), O_CREAT | O_WRONLY, 0644));
+        } else {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0) {
+                if (i % 3 == 0)
+                    (void)!::write(fd, "content", 7);
+                ::close(fd);
+            }
+        }
+    }
+}
+
+// 50 folders of 10 sub-folders of 100 files: 50,000 files.
+void MakeNested(const QString &folder, int top, int sub, int files)
+{
+    QRandomGenerator random(11);
+    int n = 0;
+    for (int a = 0; a < top; ++a) {
+        for (int b = 0; b < sub; ++b) {
+            const QString dir = folder + QStringLiteral("/Folder %1/sub_%2").arg(a).arg(b);
+            QDir().mkpath(dir);
+            for (int f = 0; f < files; ++f)
+                ::close(::open(QFile::encodeName(dir + QLatin1Char('/') + Name(random, n++)).constData(), O_CREAT | O_WRONLY, 0644));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Children: one measurement each, printed as "ms addedKb stallMs firstRowsMs"
+
+long Walk(const QByteArray &folder, bool recursive)
+{
+    long entries = 0;
+    DIR *d = opendir(folder.constData());
+    if (!d)
+        return 0;
+    const int fd = dirfd(d);
+    while (const dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2])))
+            continue;
+        struct stat st;
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            ++entries;
+            if (recursive && S_ISDIR(st.st_mode))
+                entries += Walk(folder + '/' + e->d_name, true);
+        }
+    }
+    closedir(d);
+    return entries;
+}
+
+struct Probe
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer timer;
+    Probe()
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void Start()
+    {
+        clock.start();
+        last = 0;
+        timer.start();
+    }
+};
+
+int RunOurs(const QString &folder, bool nested)
+{
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    const long baseline = ProcStatusKb("VmRSS:");
+    Probe probe;
+    QElapsedTimer clock;
+    qint64 firstRows = -1, done = -1;
+    int requested = 1, loaded = 0;
+
+    clock.start();
+    probe.Start();
+    auto facade = std::make_shared<LocalFileFacade>(folder);
+    FileModel model(facade);
+    view.setModel(&model);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &parent, int first, int last) {
+        if (!parent.isValid() && firstRows < 0)
+            firstRows = clock.nsecsElapsed();
+        if (!nested)
+            return;
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            if (model.hasChildren(index) && model.canFetchMore(index)) {
+                ++requested;
+                model.fetchMore(index);
+                view.expand(index);
+            }
+        }
+    });
+    // Queued after the model's own handling of the same signal: the rows are in by then.
+    QObject::connect(facade.get(), &FileFacade::setPopulated, &model, [&](FileInfoPtr, bool) {
+        if (++loaded == requested) {
+            done = clock.nsecsElapsed();
+            QCoreApplication::quit();
+        }
+    }, Qt::QueuedConnection);
+    model.fetchMore(QModelIndex());
+    QCoreApplication::exec();
+    std::printf("%.2f %ld %.2f %.2f\n", done / 1e6, ProcStatusKb("VmHWM:") - baseline, probe.longest / 1e6, firstRows / 1e6);
+    return 0;
+}
+
+int RunPeer(const QString &folder, bool nested, long expected)
+{
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    const long baseline = ProcStatusKb("VmRSS:");
+    Probe probe;
+    QElapsedTimer clock;
+    qint64 firstRows = -1, done = -1;
+    int requested = 1, loaded = 0;
+
+    clock.start();
+    probe.Start();
+    QFileSystemModel model;
+    const QModelIndex rootIndex = model.setRootPath(folder);
+    view.setModel(&model);
+    view.setRootIndex(rootIndex);
+    view.setSortingEnabled(true);
+    view.sortByColumn(0, Qt::AscendingOrder);
+    auto finishWhenSorted = [&] {
+        // The model sorts on a zero timer after loading: one more pass, then done.
+        QTimer::singleShot(0, [&] {
+            done = clock.nsecsElapsed();
+            QCoreApplication::quit();
+        });
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &parent, int first, int last) {
+        if (parent == rootIndex && firstRows < 0)
+            firstRows = clock.nsecsElapsed();
+        if (!nested)
+            return;
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            if (model.isDir(index) && model.canFetchMore(index)) {
+                ++requested;
+                model.fetchMore(index);
+                view.expand(index);
+            }
+        }
+    });
+    QObject::connect(&model, &QFileSystemModel::directoryLoaded, [&](const QString &) {
+        ++loaded;
+        if (nested) {
+            if (loaded == requested)
+                finishWhenSorted();
+            return;
+        }
+        // Rows of the listing may still be on their way: wait for all of them.
+        auto *poll = new QTimer(&model);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (model.rowCount(rootIndex) >= expected) {
+                poll->stop();
+                finishWhenSorted();
+            }
+        });
+        poll->start(0);
+    });
+    QCoreApplication::exec();
+    std::printf("%.2f %ld %.2f %.2f\n", done / 1e6, ProcStatusKb("VmHWM:") - baseline, probe.longest / 1e6, firstRows / 1e6);
+    return 0;
+}
+
+// A facade that hands out pre-built in-memory records.
+class MemoryFacade : public FileFacade
+{
+public:
+    class Record : public FileInfo
+    {
+    public:
+        Record(QString path, QString name) : FileInfo(std::make_shared<FileInfoCore>()), path(std::move(path)), name(std::move(name)) {}
+        QString GetDisplayName() override { return name; }
+        QString GetFileName() override { return name; }
+        QString GetFullPath() override { return path + name; }
+        QString GetPath() override { return path; }
+        qint64 GetSize() const override { return 1234; }
+        file_type GetFileType() override { return ft_file; }
+        bool operator==(const FileInfo &other) const override { return this == &other; }
+        void operator=(const FileInfo &&) override {}
+        bool IsNative() const override { return false; }
+        const void *GetPIDL() const override { return nullptr; }
+        QString path, name;
+    };
+    FileInfoPtr root = std::make_shared<Record>(QString(), QStringLiteral("/mem"));
+    FileInfoPtr GetRoot() override { return root; }
+    void SetRoot(FileInfoPtr) override {}
+    FileInfoPtr FileInfoByPath(const QString &) override { return nullptr; }
+    void GetInfoChain(FileInfoPtr, QList<FileInfoPtr> &) override {}
+    void RetrieveChildren(FileInfoPtr, const QList<FileInfoPtr> &, FileInfoPtr, bool, bool) override {}
+    void RetrieveChildren(FileInfoPtr, const QList<FileInfoPtr> &, FileInfoPtr) override {}
+    void RefreshInfo(FileInfoPtr, const QString &) override {}
+    FileInfoPtr FindChild(FileInfoPtr, const QString &) override { return nullptr; }
+};
+
+int RunMemory(int count, int batch)
+{
+    QRandomGenerator random(5);
+    auto facade = std::make_shared<MemoryFacade>();
+    QList<FileInfoPtr> records;
+    for (int i = 0; i < count; ++i)
+        records << std::make_shared<MemoryFacade::Record>(QStringLiteral("/mem/"), Name(random, i));
+    std::sort(records.begin(), records.end(), [](const FileInfoPtr &a, const FileInfoPtr &b) {
+        return a->GetFullPath().compare(b->GetFullPath(), Qt::CaseInsensitive) < 0;
+    });
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.show();
+    QElapsedTimer clock;
+    clock.start();
+    FileModel model(facade);
+    view.setModel(&model);
+    for (int i = 0; i < count; i += batch)
+        Q_EMIT facade->additions(facade->root, facade->root, records.mid(i, batch));
+    Q_EMIT facade->newListOfFiles(facade->root, facade->root, records);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    std::printf("%.2f 0 0 0\n", clock.nsecsElapsed() / 1e6);
+    return model.rowCount() == count ? 0 : 1;
+}
+
+int RunWalk(const QString &folder, bool nested)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const long entries = Walk(QFile::encodeName(folder), nested);
+    std::printf("%.2f 0 0 0\n", clock.nsecsElapsed() / 1e6);
+    return entries > 0 ? 0 : 1;
+}
+
+int Child(const QStringList &args)
+{
+    const QString mode = args.value(0);
+    if (mode == QLatin1String("walk"))
+        return RunWalk(args.value(1), args.value(2) == QLatin1String("1"));
+    if (mode == QLatin1String("ours"))
+        return RunOurs(args.value(1), args.value(2) == QLatin1String("1"));
+    if (mode == QLatin1String("peer"))
+        return RunPeer(args.value(1), args.value(2) == QLatin1String("1"), args.value(3).toLong());
+    if (mode == QLatin1String("memory"))
+        return RunMemory(args.value(1).toInt(), args.value(2).toInt());
+    return 2;
+}
+
+// ---------------------------------------------------------------------------------------
+// Parent: fixtures, alternation, figures
+
+struct Figures
+{
+    std::vector<double> ms, kb, stall, first;
+};
+
+bool Measure(const QStringList &args, Figures &into)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "measurement %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+        return false;
+    }
+    const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split(' ');
+    into.ms.push_back(values.value(0).toDouble());
+    into.kb.push_back(values.value(1).toDouble());
+    into.stall.push_back(values.value(2).toDouble());
+    into.first.push_back(values.value(3).toDouble());
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void Print(const char *what, const std::vector<double> &v, const char *unit)
+{
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    std::printf("    %-34s median %10.1f %s  (min %.1f, max %.1f)\n", what, Median(v), unit, *lo, *hi);
+}
+
+void Case(const char *title, const QString &folder, bool nested, long entries, int rounds)
+{
+    Figures ours, peer, walk;
+    for (int r = 0; r < rounds; ++r) {
+        const QString n = nested ? QStringLiteral("1") : QStringLiteral("0");
+        Measure({QStringLiteral("walk"), folder, n}, walk);
+        Measure({QStringLiteral("ours"), folder, n}, ours);
+        Measure({QStringLiteral("peer"), folder, n, QString::number(entries)}, peer);
+    }
+    std::printf("%s (%ld entries)\n", title, entries);
+    Print("readdir+lstat walk", walk.ms, "ms");
+    Print("FileModel: complete", ours.ms, "ms");
+    Print("QFileSystemModel: complete", peer.ms, "ms");
+    Print("FileModel: memory added", ours.kb, "KiB");
+    Print("QFileSystemModel: memory added", peer.kb, "KiB");
+    Print("FileModel: longest GUI stall", ours.stall, "ms");
+    Print("QFileSystemModel: longest GUI stall", peer.stall, "ms");
+    Print("FileModel: first rows at", ours.first, "ms");
+    std::printf("    ratios: speed-up vs QFileSystemModel %.2fx; vs bare walk %.2fx; memory %.2f of peer's; "
+                "stall %.2f of peer's; first rows at %.1f%% of total\n",
+                Median(peer.ms) / Median(ours.ms), Median(ours.ms) / Median(walk.ms), Median(ours.kb) / Median(peer.kb),
+                Median(ours.stall) / Median(peer.stall), 100.0 * Median(ours.first) / Median(ours.ms));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/uikit_ext-bench-runtime";
+        QDir().mkpath(QString::fromLocal8Bit(runtime));
+        ::chmod(runtime.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--child"))
+        return Child(args.mid(1));
+
+    const bool quick = args.contains(QStringLiteral("--quick"));
+    const int roundsAt = args.indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt >= 0 ? args.value(roundsAt + 1).toInt() : quick ? 1 : 5;
+    std::printf("locale: %s; %d rounds, contenders alternating, one process per measurement\n",
+                qPrintable(QLocale().name()), rounds);
+
+    QTemporaryDir temp;
+    const int small = quick ? 200 : 10000, large = quick ? 500 : 100000;
+    MakeFlat(temp.filePath(QStringLiteral("flat-small")), small, 1);
+    MakeFlat(temp.filePath(QStringLiteral("flat-large")), large, 2);
+    if (quick)
+        MakeNested(temp.filePath(QStringLiteral("nested")), 2, 2, 10);
+    else
+        MakeNested(temp.filePath(QStringLiteral("nested")), 50, 10, 100);
+
+    Case("flat, small", temp.filePath(QStringLiteral("flat-small")), false, small, rounds);
+    Case("flat, large", temp.filePath(QStringLiteral("flat-large")), false, large, rounds);
+    const long nestedEntries = Walk(QFile::encodeName(temp.filePath(QStringLiteral("nested"))), true);
+    Case("nested tree, fully expanded", temp.filePath(QStringLiteral("nested")), true, nestedEntries, rounds);
+
+    Figures memSmall, memLarge;
+    const int batch = 1000;
+    for (int r = 0; r < rounds; ++r) {
+        Measure({QStringLiteral("memory"), QString::number(small), QString::number(batch)}, memSmall);
+        Measure({QStringLiteral("memory"), QString::number(large), QString::number(batch)}, memLarge);
+    }
+    std::printf("in-memory delivery of pre-built records in batches of %d\n", batch);
+    Print(qPrintable(QStringLiteral("%1 records").arg(small)), memSmall.ms, "ms");
+    Print(qPrintable(QStringLiteral("%1 records").arg(large)), memLarge.ms, "ms");
+    std::printf("    growth: %.2fx for %dx the records\n", Median(memLarge.ms) / Median(memSmall.ms), large / small);
+    return 0;
+}
