@@ -17,13 +17,6 @@ using LocalPtr = std::shared_ptr<LocalFileInfo>;
 
 namespace {
 
-// The order of every delivered list: full path, then name, without regard to letter case.
-// Entries of one folder share the path up to their names, so comparing names suffices.
-bool NameBefore(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-}
-
 QString FolderPath(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
@@ -56,36 +49,43 @@ public:
     std::atomic<int> firstBatch{256};
     std::atomic<int> largestBatch{16384};
 
-    // Lists `folder` (with a trailing '/') for `parent`.
+    // Lists `folder` (with a trailing '/') for `parent`: names first (cheap), in delivery
+    // order, then one record per name, delivered in growing batches as they are made, so
+    // a view shows the first rows long before the last entry has been read.
     void List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedRoot, quint64 requestGeneration)
     {
         ++underWay;
         Q_EMIT facade->loadingChanged(underWay, delivered);
+        auto dir = native_dir::Open(folder);
+        const std::vector<QString> names = SortedNames(*dir);
         std::vector<LocalPtr> items;
-        const bool complete = Read(folder, items, requestGeneration);
-        if (complete) {
-            QList<FileInfoPtr> batch;
-            int batchSize = firstBatch;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                batch << items[i];
-                if (batch.size() >= batchSize || i + 1 == items.size()) {
-                    if (generation != requestGeneration)
-                        break;   // cancelled: what was delivered stays
-                    delivered += batch.size();
-                    Q_EMIT facade->additions(usedRoot, parent, batch);
-                    batch.clear();
-                    batchSize = std::min(batchSize * 4, int(largestBatch));
-                }
+        items.reserve(names.size());
+        QList<FileInfoPtr> batch;
+        int batchSize = firstBatch;
+        bool cancelled = false;
+        for (std::size_t i = 0; i < names.size() && !cancelled; ++i) {
+            if (auto record = MakeRecord(dir, folder, names[i])) {
+                items.push_back(record);
+                batch << record;
             }
-            if (generation == requestGeneration) {
-                QList<FileInfoPtr> all;
-                all.reserve(int(items.size()));
-                for (const LocalPtr &item : items)
-                    all << item;
-                Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
-                Q_EMIT facade->setPopulated(parent, true);
-                Watch(folder, parent, usedRoot, std::move(items));
+            if (batch.size() >= batchSize || (i + 1 == names.size() && !batch.isEmpty())) {
+                cancelled = generation != requestGeneration;
+                if (cancelled)
+                    break;   // what was delivered stays
+                delivered += batch.size();
+                Q_EMIT facade->additions(usedRoot, parent, batch);
+                batch.clear();
+                batchSize = std::min(batchSize * 4, int(largestBatch));
             }
+        }
+        if (!cancelled && generation == requestGeneration) {
+            QList<FileInfoPtr> all;
+            all.reserve(int(items.size()));
+            for (const LocalPtr &item : items)
+                all << item;
+            Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
+            Q_EMIT facade->setPopulated(parent, true);
+            Watch(folder, parent, usedRoot, std::move(items));
         }
         --underWay;
         Q_EMIT facade->loadingChanged(underWay, delivered);
@@ -99,23 +99,40 @@ private:
         std::vector<LocalPtr> items;   // the records the models took, in delivery order
     };
 
-    // Reads every entry of `folder` in delivery order; false when cancelled meanwhile.
-    bool Read(const QString &folder, std::vector<LocalPtr> &items, quint64 requestGeneration)
+    // The entry names of a folder in delivery order. Sorting on case-folded copies gives
+    // the order of a case-insensitive comparison at the cost of one fold per name.
+    static std::vector<QString> SortedNames(native_dir &dir)
+    {
+        std::vector<std::pair<QString, QString>> keyed;   // (folded, name)
+        for (const std::u16string &raw : dir.EnumerateNames()) {
+            QString name = QString::fromStdU16String(raw);
+            keyed.emplace_back(name.toCaseFolded(), std::move(name));
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::vector<QString> names;
+        names.reserve(keyed.size());
+        for (auto &k : keyed)
+            names.push_back(std::move(k.second));
+        return names;
+    }
+
+    // The record of one entry; empty when it is gone since it was listed.
+    static LocalPtr MakeRecord(const std::shared_ptr<native_dir> &dir, const QString &folder, const QString &name)
+    {
+        auto it = dir->GetIterator(reinterpret_cast<const char16_t *>(name.utf16()));
+        return it->IsValid() ? std::make_shared<LocalFileInfo>(it, dir, folder) : nullptr;
+    }
+
+    // Every entry of `folder` in delivery order.
+    static std::vector<LocalPtr> Read(const QString &folder)
     {
         auto dir = native_dir::Open(folder);
-        std::vector<QString> names;
-        for (const std::u16string &name : dir->EnumerateNames())
-            names.push_back(QString::fromStdU16String(name));
-        std::sort(names.begin(), names.end(), NameBefore);
-        items.reserve(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i % 4096 == 0 && generation != requestGeneration)
-                return false;
-            auto it = dir->GetIterator(reinterpret_cast<const char16_t *>(names[i].utf16()));
-            if (it->IsValid())   // gone since it was listed: not delivered
-                items.push_back(std::make_shared<LocalFileInfo>(it, dir, folder));
+        std::vector<LocalPtr> items;
+        for (const QString &name : SortedNames(*dir)) {
+            if (auto record = MakeRecord(dir, folder, name))
+                items.push_back(std::move(record));
         }
-        return true;
+        return items;
     }
 
     void Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, std::vector<LocalPtr> items)
@@ -144,8 +161,7 @@ private:
             auto listing = listings.find(folder);
             if (listing == listings.end())
                 continue;
-            std::vector<LocalPtr> now;
-            Read(folder, now, generation);
+            const std::vector<LocalPtr> now = Read(folder);
             if (!QFileInfo::exists(folder)) {
                 listings.erase(listing);   // the folder itself is gone; its parent reports it
                 continue;

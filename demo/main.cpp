@@ -30,6 +30,10 @@ bool HasDisplay()
 
 int main(int argc, char **argv)
 {
+    // With TZ unset, every local-time conversion makes the C library look at the zone file
+    // again: about 6 µs for each record's date. Naming the zone once makes it 0.3 µs.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     const bool headless = !HasDisplay();
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -208,17 +208,29 @@ protected:
     bool valid = false;
 };
 
-// One entry, described once: by its name inside an open folder, or by its full path.
+// One entry, described once: by its name inside an open folder (a mount point is told
+// apart as in a listing), or by its full path.
 class SingleIterator final : public EntryIterator
 {
 public:
-    SingleIterator(const QString &fullPath, std::u16string name, int folderFd = AT_FDCWD)
+    SingleIterator(const QString &fullPath, std::u16string name)
     {
-        const QByteArray local = QFile::encodeName(folderFd == AT_FDCWD ? fullPath : QString::fromStdU16String(name));
-        // Inside an open folder a mount point is told apart as in a listing.
-        struct stat folder;
-        const bool inFolder = folderFd != AT_FDCWD && fstat(folderFd, &folder) == 0;
-        const int result = Describe(folderFd, local.constData(), inFolder ? folder.st_dev : 0, inFolder, entry);
+        Describe(AT_FDCWD, QFile::encodeName(fullPath), 0, false, fullPath, std::move(name));
+    }
+
+    SingleIterator(int folderFd, dev_t folderDevice, const QString &folder, std::u16string name)
+    {
+        const QString text = QString::fromStdU16String(name);
+        Describe(folderFd, QFile::encodeName(text), folderDevice, true, folder + text, std::move(name));
+    }
+
+    bool Next() override { return valid = false; }
+
+private:
+    void Describe(int folderFd, const QByteArray &local, dev_t device, bool checkMount, const QString &fullPath,
+                  std::u16string name)
+    {
+        const int result = ::Describe(folderFd, local.constData(), device, checkMount, entry);
         if (result != 0) {
             error = DirError(result == ENOENT ? EntryNotFound : CannotReadEntry,
                              QStringLiteral("Cannot read %1").arg(fullPath), fullPath, result);
@@ -227,7 +239,6 @@ public:
         entry.name = std::move(name);
         valid = true;
     }
-    bool Next() override { return valid = false; }
 };
 
 // Every entry of a folder, read with readdir as the cursor moves.
@@ -393,6 +404,17 @@ private:
     std::size_t position = 0;
 };
 
+// A name the directory does not hold.
+class NotFoundIterator final : public EntryIterator
+{
+public:
+    explicit NotFoundIterator(const QString &name)
+    {
+        error = DirError(EntryNotFound, QStringLiteral("No drive is mounted at %1").arg(name), name, ENOENT);
+    }
+    bool Next() override { return false; }
+};
+
 // The computer root as an entry of nothing.
 class ComputerSelfIterator final : public EntryIterator
 {
@@ -417,11 +439,16 @@ native_dir::~native_dir()
         ::close(descriptor);
 }
 
-int native_dir::FolderDescriptor()
+int native_dir::FolderDescriptor(dev_t *device)
 {
     std::lock_guard<std::mutex> lock(descriptorMutex);
-    if (descriptor == -2)
+    if (descriptor == -2) {
         descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (descriptor >= 0 && fstat(descriptor, &st) == 0)
+            descriptorDevice = st.st_dev;
+    }
+    *device = descriptorDevice;
     return descriptor;
 }
 
@@ -496,11 +523,14 @@ std::shared_ptr<i_dir::iterator> native_dir::GetIterator(const char16_t *name)
             if (FromU16(it->GetEntryName()) == entryName)
                 return it;
         }
-        return std::make_shared<SingleIterator>(entryName, entryName.toStdU16String());   // not a mount point: not found
+        return std::make_shared<NotFoundIterator>(entryName);   // not a mount point
     }
     // A name is one component: anything with a separator is looked up by its full path.
-    const int folder = entryName.contains(QLatin1Char('/')) ? -1 : FolderDescriptor();
-    return std::make_shared<SingleIterator>(path + entryName, entryName.toStdU16String(), folder >= 0 ? folder : AT_FDCWD);
+    dev_t device = 0;
+    const int folder = entryName.contains(QLatin1Char('/')) ? -1 : FolderDescriptor(&device);
+    if (folder < 0)
+        return std::make_shared<SingleIterator>(path + entryName, entryName.toStdU16String());
+    return std::make_shared<SingleIterator>(folder, device, path, entryName.toStdU16String());
 }
 
 std::shared_ptr<i_dir::iterator> native_dir::GetSelfIterator()

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,11 +58,12 @@ private:
 
     // A descriptor of the folder for single-entry lookups (fstatat is cheaper than a stat
     // of the whole path); opened on first use, -1 until then or when it cannot be.
-    int FolderDescriptor();
+    int FolderDescriptor(dev_t *device);
 
     QString path;
     std::mutex descriptorMutex;
     int descriptor = -2;
+    dev_t descriptorDevice = 0;
     std::mutex listsMutex;
     std::map<std::pair<QString, bool>, std::unique_ptr<Shell::ItemIdList>> itemIdLists;
 };

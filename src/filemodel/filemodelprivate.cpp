@@ -614,6 +614,17 @@ void FileModelPrivate::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr pa
     if (!parent)
         return;
 
+    // Usually the list holds exactly the records the children hold, in the same order: then
+    // nothing is gone, found in one pass without building a key.
+    const auto &children = parent->children;
+    if (std::size_t(files.size()) == children.size()
+        && std::equal(children.begin(), children.end(), files.begin(),
+                      [](const NodePtr &child, const FileInfoPtr &f) { return child->info == f; })) {
+        parent->populated = true;
+        Q_EMIT q_ptr->DirectoryChangeFinished();
+        return;
+    }
+
     // The keys of the complete list, in its (required) order, for bisection.
     std::vector<std::pair<QString, QString>> keys;
     keys.reserve(std::size_t(files.size()));
