@@ -57,18 +57,23 @@ public:
         ++underWay;
         Q_EMIT facade->loadingChanged(underWay, delivered);
         auto dir = native_dir::Open(folder);
-        const std::vector<QString> names = SortedNames(*dir);
+        SortedNames names(*dir, std::size_t(int(firstBatch)));
+        const std::size_t count = names.keyed.size();
         std::vector<LocalPtr> items;
-        items.reserve(names.size());
+        items.reserve(count);
         QList<FileInfoPtr> batch;
         int batchSize = firstBatch;
         bool cancelled = false;
-        for (std::size_t i = 0; i < names.size() && !cancelled; ++i) {
-            if (auto record = MakeRecord(dir, folder, names[i])) {
+        for (std::size_t i = 0; i < count && !cancelled; ++i) {
+            if (i == names.head)
+                names.SortRest();   // the first batch is on its way meanwhile
+            auto &entry = names.keyed[i];
+            if (auto record = MakeRecord(dir, folder, entry.second)) {
                 items.push_back(record);
                 batch << record;
             }
-            if (batch.size() >= batchSize || (i + 1 == names.size() && !batch.isEmpty())) {
+            entry = {};   // the record has its own copy of the name: memory goes back as we go
+            if (batch.size() >= batchSize || (i + 1 == count && !batch.isEmpty())) {
                 cancelled = generation != requestGeneration;
                 if (cancelled)
                     break;   // what was delivered stays
@@ -99,22 +104,33 @@ private:
         std::vector<LocalPtr> items;   // the records the models took, in delivery order
     };
 
-    // The entry names of a folder in delivery order. Sorting on case-folded copies gives
-    // the order of a case-insensitive comparison at the cost of one fold per name.
-    static std::vector<QString> SortedNames(native_dir &dir)
+    // The entry names of a folder in delivery order, the first `head` of them ready first:
+    // sorting on case-folded copies gives the order of a case-insensitive comparison at
+    // the cost of one fold per name, and `sortRest` sorts the others once the head is out.
+    struct SortedNames
     {
         std::vector<std::pair<QString, QString>> keyed;   // (folded, name)
-        for (const std::u16string &raw : dir.EnumerateNames()) {
-            QString name = QString::fromStdU16String(raw);
-            keyed.emplace_back(name.toCaseFolded(), std::move(name));
+        std::size_t head = 0;
+
+        SortedNames(native_dir &dir, std::size_t wantedHead)
+        {
+            for (QString &name : dir.EnumerateNames()) {
+                QString folded = name.toCaseFolded();
+                keyed.emplace_back(std::move(folded), std::move(name));
+            }
+            head = std::min(wantedHead, keyed.size());
+            std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(head), keyed.end(), Before);
         }
-        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        std::vector<QString> names;
-        names.reserve(keyed.size());
-        for (auto &k : keyed)
-            names.push_back(std::move(k.second));
-        return names;
-    }
+        void SortRest()
+        {
+            std::sort(keyed.begin() + std::ptrdiff_t(head), keyed.end(), Before);
+            head = keyed.size();
+        }
+        static bool Before(const std::pair<QString, QString> &a, const std::pair<QString, QString> &b)
+        {
+            return a.first < b.first;
+        }
+    };
 
     // The record of one entry; empty when it is gone since it was listed.
     static LocalPtr MakeRecord(const std::shared_ptr<native_dir> &dir, const QString &folder, const QString &name)
@@ -127,9 +143,11 @@ private:
     static std::vector<LocalPtr> Read(const QString &folder)
     {
         auto dir = native_dir::Open(folder);
+        SortedNames names(*dir, 0);
+        names.SortRest();
         std::vector<LocalPtr> items;
-        for (const QString &name : SortedNames(*dir)) {
-            if (auto record = MakeRecord(dir, folder, name))
+        for (const auto &entry : names.keyed) {
+            if (auto record = MakeRecord(dir, folder, entry.second))
                 items.push_back(std::move(record));
         }
         return items;

@@ -487,12 +487,12 @@ const void *native_dir::GetItemIdList(const file_identifier *ident, bool relativ
     return list.get();
 }
 
-std::vector<std::u16string> native_dir::EnumerateNames()
+std::vector<QString> native_dir::EnumerateNames()
 {
-    std::vector<std::u16string> names;
+    std::vector<QString> names;
     if (IsComputerRoot()) {
         for (auto it = Enumerate(); it->IsValid(); it->Next())
-            names.emplace_back(it->GetEntryName());
+            names.push_back(FromU16(it->GetEntryName()));
         return names;
     }
     DIR *handle = opendir(QFile::encodeName(path).constData());
@@ -502,7 +502,7 @@ std::vector<std::u16string> native_dir::EnumerateNames()
     }
     std::u16string name;
     while (NextEntry(handle, path, name, error))
-        names.push_back(name);
+        names.emplace_back(reinterpret_cast<const QChar *>(name.data()), int(name.size()));
     closedir(handle);
     return names;
 }

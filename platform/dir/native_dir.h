@@ -47,7 +47,7 @@ public:
     // The names of the folder's entries (readdir only, no stat), for sources that order the
     // entries before describing them. Names that are not UTF-8 are skipped and put the
     // directory in its error state; so does a folder that cannot be read.
-    std::vector<std::u16string> EnumerateNames();
+    std::vector<QString> EnumerateNames();
 
     // The folder, with a trailing '/'; empty for the computer root.
     QString GetPath() const { return path; }
