@@ -37,7 +37,7 @@ namespace {
 
 void PutWord(QByteArray &block, int at, quint32 value)
 {
-    memcpy(block.data() + at, &value, 4);
+    block.replace(at, 4, reinterpret_cast<const char *>(&value), 4);
 }
 
 quint32 Word(const QByteArray &block, int at)

@@ -40,7 +40,7 @@ public:
     using FileFacade::iconProvider;
 };
 
-struct CountingObserver : FileInfoObserver
+struct CountingObserver final : FileInfoObserver
 {
     QList<FileInfoPtr> seen;
     void InfoChanged(FileInfoPtr record) override { seen << record; }
