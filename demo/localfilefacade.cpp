@@ -135,7 +135,7 @@ private:
     // The record of one entry; empty when it is gone since it was listed.
     static LocalPtr MakeRecord(const std::shared_ptr<native_dir> &dir, const QString &folder, const QString &name)
     {
-        auto it = dir->GetIterator(reinterpret_cast<const char16_t *>(name.utf16()));
+        auto it = dir->GetIterator(name);
         return it->IsValid() ? std::make_shared<LocalFileInfo>(it, dir, folder) : nullptr;
     }
 

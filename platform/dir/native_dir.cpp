@@ -118,7 +118,7 @@ const WriteAccess &Access()
 // The data of one entry, filled from lstat (and stat for links).
 struct Entry
 {
-    std::u16string name;
+    QString name;
     std::int64_t size = 0;
     std::int64_t modified = 0;   // ms since the epoch
     std::uint32_t attributes = 0;
@@ -166,8 +166,9 @@ int Describe(int dirFd, const char *name, dev_t parentDevice, bool checkMount, E
 
 // The next entry other than "." and "..", its name decoded into `name`. Entries whose name
 // is not UTF-8 are skipped and recorded in `error`; so is a failed read. Null at the end.
-const dirent *NextEntry(DIR *handle, const QString &folder, std::u16string &name, Common::Error &error)
+const dirent *NextEntry(DIR *handle, const QString &folder, QString &name, Common::Error &error)
 {
+    thread_local std::u16string decoded;   // reused: one allocation per name, the QString's
     for (;;) {
         errno = 0;
         const dirent *d = readdir(handle);
@@ -179,8 +180,10 @@ const dirent *NextEntry(DIR *handle, const QString &folder, std::u16string &name
         const char *raw = d->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        if (DecodeUtf8(raw, std::strlen(raw), name))
+        if (DecodeUtf8(raw, std::strlen(raw), decoded)) {
+            name = QString(reinterpret_cast<const QChar *>(decoded.data()), int(decoded.size()));
             return d;
+        }
         error = DirError(InvalidEntryName,
                          QStringLiteral("The name of an entry in %1 is not valid UTF-8: %2")
                              .arg(folder, QString::fromLatin1(QByteArray(raw).toPercentEncoding())),
@@ -192,7 +195,10 @@ class EntryIterator : public i_dir::iterator
 {
 public:
     bool IsValid() const override { return valid; }
-    const char16_t *GetEntryName() const override { return valid ? entry.name.c_str() : nullptr; }
+    const char16_t *GetEntryName() const override
+    {
+        return valid ? reinterpret_cast<const char16_t *>(entry.name.utf16()) : nullptr;
+    }
     std::int64_t GetEntrySize() const override { return entry.size; }
     std::int64_t GetEntryModificationTime() const override { return entry.modified; }
     std::uint32_t GetEntryAttributes() const override { return entry.attributes; }
@@ -213,30 +219,31 @@ protected:
 class SingleIterator final : public EntryIterator
 {
 public:
-    SingleIterator(const QString &fullPath, std::u16string name)
+    SingleIterator(const QString &fullPath, const QString &name)
     {
-        Describe(AT_FDCWD, QFile::encodeName(fullPath), 0, false, fullPath, std::move(name));
+        Describe(AT_FDCWD, QFile::encodeName(fullPath), 0, false, QString(), fullPath, name);
     }
 
-    SingleIterator(int folderFd, dev_t folderDevice, const QString &folder, std::u16string name)
+    SingleIterator(int folderFd, dev_t folderDevice, const QString &folder, const QString &name)
     {
-        const QString text = QString::fromStdU16String(name);
-        Describe(folderFd, QFile::encodeName(text), folderDevice, true, folder + text, std::move(name));
+        Describe(folderFd, QFile::encodeName(name), folderDevice, true, folder, name, name);
     }
 
     bool Next() override { return valid = false; }
 
 private:
-    void Describe(int folderFd, const QByteArray &local, dev_t device, bool checkMount, const QString &fullPath,
-                  std::u16string name)
+    // `folder` + `path` names the entry in messages (built only for one).
+    void Describe(int folderFd, const QByteArray &local, dev_t device, bool checkMount, const QString &folder,
+                  const QString &path, const QString &name)
     {
         const int result = ::Describe(folderFd, local.constData(), device, checkMount, entry);
         if (result != 0) {
+            const QString fullPath = folder + path;
             error = DirError(result == ENOENT ? EntryNotFound : CannotReadEntry,
                              QStringLiteral("Cannot read %1").arg(fullPath), fullPath, result);
             return;
         }
-        entry.name = std::move(name);
+        entry.name = name;   // shared with the caller's text
         valid = true;
     }
 };
@@ -282,7 +289,7 @@ public:
             if (result != 0) {
                 // Listed but not described (a folder without search permission): keep the
                 // entry with what the listing tells.
-                error = DirError(CannotReadEntry, QStringLiteral("Cannot read %1%2").arg(folder, FromU16(entry.name.c_str())),
+                error = DirError(CannotReadEntry, QStringLiteral("Cannot read %1%2").arg(folder, entry.name),
                                  folder, result);
                 entry.type = d->d_type == DT_DIR ? ft_directory : ft_file;
                 entry.size = entry.modified = entry.childrenHint = 0;
@@ -333,10 +340,10 @@ public:
         valid = false;
         while (position < drives.size()) {
             const auto &[point, kind] = drives[position++];
-            const std::u16string name = point.toStdU16String();
+
             if (Describe(AT_FDCWD, QFile::encodeName(point).constData(), 0, false, entry) != 0)
                 continue;
-            entry.name = name;
+            entry.name = point;
             entry.type = kind;
             entry.attributes = FileAttribute::Directory;   // a drive is never hidden
             entry.childrenHint = 2;
@@ -475,7 +482,7 @@ const void *native_dir::GetItemIdList(const file_identifier *ident, bool relativ
 {
     QString itemPath;
     if (auto *native = dynamic_cast<const native_file_identifier *>(ident))
-        itemPath = (relative ? QString() : path) + QString::fromStdU16String(native->Name());
+        itemPath = (relative ? QString() : path) + native->Name();
     else if (ident || relative)
         return nullptr;
     else
@@ -500,9 +507,9 @@ std::vector<QString> native_dir::EnumerateNames()
         error = DirError(CannotOpenFolder, QStringLiteral("Cannot open the folder %1").arg(path), path, errno);
         return names;
     }
-    std::u16string name;
+    QString name;
     while (NextEntry(handle, path, name, error))
-        names.emplace_back(reinterpret_cast<const QChar *>(name.data()), int(name.size()));
+        names.push_back(name);
     closedir(handle);
     return names;
 }
@@ -516,7 +523,11 @@ std::shared_ptr<i_dir::iterator> native_dir::Enumerate()
 
 std::shared_ptr<i_dir::iterator> native_dir::GetIterator(const char16_t *name)
 {
-    const QString entryName = FromU16(name);
+    return GetIterator(FromU16(name));
+}
+
+std::shared_ptr<i_dir::iterator> native_dir::GetIterator(const QString &entryName)
+{
     if (IsComputerRoot()) {
         // A drive is named by its mount point.
         for (auto it = Enumerate(); it->IsValid(); it->Next()) {
@@ -529,8 +540,8 @@ std::shared_ptr<i_dir::iterator> native_dir::GetIterator(const char16_t *name)
     dev_t device = 0;
     const int folder = entryName.contains(QLatin1Char('/')) ? -1 : FolderDescriptor(&device);
     if (folder < 0)
-        return std::make_shared<SingleIterator>(path + entryName, entryName.toStdU16String());
-    return std::make_shared<SingleIterator>(folder, device, path, entryName.toStdU16String());
+        return std::make_shared<SingleIterator>(path + entryName, entryName);
+    return std::make_shared<SingleIterator>(folder, device, path, entryName);
 }
 
 std::shared_ptr<i_dir::iterator> native_dir::GetSelfIterator()
@@ -539,7 +550,7 @@ std::shared_ptr<i_dir::iterator> native_dir::GetSelfIterator()
         return std::make_shared<ComputerSelfIterator>();
     const QString self = path.size() > 1 ? path.left(path.size() - 1) : path;
     const QString name = self == QLatin1String("/") ? self : self.mid(self.lastIndexOf(QLatin1Char('/')) + 1);
-    return std::make_shared<SingleIterator>(self, name.toStdU16String());
+    return std::make_shared<SingleIterator>(self, name);
 }
 
 std::shared_ptr<i_dir> native_dir::OpenParentDir(const char16_t *&pathText)

@@ -41,6 +41,8 @@ public:
     const void *GetItemIdList(const file_identifier *ident, bool relative) override;
     std::shared_ptr<iterator> Enumerate() override;
     std::shared_ptr<iterator> GetIterator(const char16_t *name) override;
+    // The same for a name in a QString, which the iterator then shares.
+    std::shared_ptr<iterator> GetIterator(const QString &name);
     std::shared_ptr<iterator> GetSelfIterator() override;
     std::shared_ptr<i_dir> OpenParentDir(const char16_t *&path) override;
 
@@ -72,9 +74,9 @@ private:
 class PLATFORM_EXPORT native_file_identifier : public file_identifier
 {
 public:
-    explicit native_file_identifier(std::u16string name) : name(std::move(name)) {}
-    const std::u16string &Name() const { return name; }
+    explicit native_file_identifier(QString name) : name(std::move(name)) {}
+    const QString &Name() const { return name; }
 
 private:
-    std::u16string name;
+    QString name;
 };

@@ -151,14 +151,16 @@ private:
                          int first, int last);
     int PositionOf(const FileSystemNode &parent, const FileSystemNode &child) const;
     // Creates the node of a new child and puts it into `children` at its sorted place,
-    // shifting visible positions (and `changed`) at or after it. Returns its position.
-    int AddChild(const NodePtr &parent, const FileInfoPtr &record, std::vector<int> *changed);
-    bool IsVisibleChild(const NodePtr &parent, const NodePtr &child, bool acceptRoot) const;
+    // shifting the visible positions (and `alsoShift`) at or after it. Returns its position.
+    int AddChild(const NodePtr &parent, const FileInfoPtr &record, std::vector<int> *alsoShift);
+    // Whether a child gets a row: forced, on the first two levels, or accepted by the
+    // filter. An update asks the filter's AcceptRootObject on the first two levels.
+    bool IsVisibleChild(const NodePtr &parent, const NodePtr &child, bool forUpdate) const;
     bool IsShown(const NodePtr &node) const;
     void InsertPending(const NodePtr &parent, std::vector<int> &pending);
     void RemoveChild(const NodePtr &parent, int position);
     void HideRow(const NodePtr &parent, int visibleEntry);
-    void ReportChanged(const NodePtr &parent, std::vector<int> &changed);
+    void ReportChanged(const NodePtr &parent, const std::vector<int> &changed);
     void MergeAdditions(const NodePtr &parent, const QList<FileInfoPtr> &records);
     void MergeUpdates(const NodePtr &parent, const QList<FileInfoPtr> &records);
     void RefreshModelRecursive(const NodePtr &node);

@@ -357,7 +357,7 @@ void FileModelPrivate::DataChanged(int first, int last, const QModelIndex &paren
     Q_EMIT q->dataChanged(q->index(first, 0, parent), q->index(last, 3, parent), {});
 }
 
-int FileModelPrivate::AddChild(const NodePtr &parent, const FileInfoPtr &record, std::vector<int> *changed)
+int FileModelPrivate::AddChild(const NodePtr &parent, const FileInfoPtr &record, std::vector<int> *alsoShift)
 {
     auto child = std::make_shared<Node>(record, parent, true, nodeRegistry);
     auto &children = parent->children;
@@ -372,8 +372,8 @@ int FileModelPrivate::AddChild(const NodePtr &parent, const FileInfoPtr &record,
                                         })
                        - begin);
         ShiftPositions(parent->visibleChildren, position, 1);
-        if (changed)
-            ShiftPositions(*changed, position, 1);
+        if (alsoShift)
+            ShiftPositions(*alsoShift, position, 1);
     }
     children.insert(children.begin() + position, child);
     parent->entriesValid = false;
@@ -382,13 +382,13 @@ int FileModelPrivate::AddChild(const NodePtr &parent, const FileInfoPtr &record,
     return position;
 }
 
-bool FileModelPrivate::IsVisibleChild(const NodePtr &parent, const NodePtr &child, bool acceptRoot) const
+bool FileModelPrivate::IsVisibleChild(const NodePtr &parent, const NodePtr &child, bool forUpdate) const
 {
     if (forcedVisible.contains(child.get()))
         return true;
     const bool topLevels = parent == root || parent->parent.lock() == root;
-    if (topLevels && !acceptRoot)
-        return true;   // additions: the first two levels are not filtered
+    if (topLevels && !forUpdate)
+        return true;   // additions and re-sorts: the first two levels are not filtered
     if (topLevels && filter && filter->AcceptRootObject(child->info))
         return true;
     return !filter || filter->AcceptFileObject(child->info);
@@ -493,7 +493,7 @@ void FileModelPrivate::HideRow(const NodePtr &parent, int entry)
         q->endRemoveRows();
 }
 
-void FileModelPrivate::ReportChanged(const NodePtr &parent, std::vector<int> &changed)
+void FileModelPrivate::ReportChanged(const NodePtr &parent, const std::vector<int> &changed)
 {
     if (changed.empty() || !IsShown(parent))
         return;
