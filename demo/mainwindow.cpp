@@ -23,7 +23,7 @@ MainWindow::MainWindow(const QString &rootPath, QWidget *parent)
     view->header()->resizeSection(0, 320);
     view->header()->resizeSection(1, 90);
     view->header()->resizeSection(2, 80);
-    view->header()->resizeSection(3, 170);
+    view->header()->resizeSection(3, 200);
     setCentralWidget(view);
     status->setObjectName(QStringLiteral("StatusLine"));
     statusBar()->addWidget(status, 1);
