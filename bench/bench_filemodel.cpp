@@ -9,6 +9,7 @@
 // Every measurement runs in a child process of its own (so memory figures do not mix), the
 // contenders alternate, and the figures are median, min and max. Locale: en_US, pinned.
 
+#include "benchutil.h"
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
 
@@ -49,22 +50,12 @@ long ProcStatusKb(const char *field)
 // ---------------------------------------------------------------------------------------
 // Fixtures
 
-QString Name(QRandomGenerator &random, int i)
-{
-    static const char *const words[] = {"report", "Photo", "invoice", "Backup", "notes", "IMG", "draft", "Résumé",
-                                        "budget", "Straße", "log", "Final", "scan", "übersicht", "data", "Copy of"};
-    static const char *const extensions[] = {".txt", ".jpg", ".pdf", ".docx", ".png", ".xlsx", "", ".tar.gz"};
-    return QString::fromUtf8(words[random.bounded(16)]) + QLatin1Char(random.bounded(2) ? ' ' : '_')
-        + QString::number(random.bounded(100000)) + QLatin1Char('-') + QString::number(i)
-        + QString::fromUtf8(extensions[random.bounded(8)]);
-}
-
 void MakeFlat(const QString &folder, int count, quint32 seed)
 {
     QDir().mkpath(folder);
     QRandomGenerator random(seed);
     for (int i = 0; i < count; ++i) {
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + Name(random, i));
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + SampleName(random, i));
         if (i % 50 == 0) {   // some sub-folders, with one file each
             ::mkdir(path.constData(), 0755);
             ::close(::open(QByteArray(path + "/inside.txt").constData(), O_CREAT | O_WRONLY, 0644));
@@ -89,7 +80,7 @@ void MakeNested(const QString &folder, int top, int sub, int files)
             const QString dir = folder + QStringLiteral("/Folder %1/sub_%2").arg(a).arg(b);
             QDir().mkpath(dir);
             for (int f = 0; f < files; ++f)
-                ::close(::open(QFile::encodeName(dir + QLatin1Char('/') + Name(random, n++)).constData(), O_CREAT | O_WRONLY, 0644));
+                ::close(::open(QFile::encodeName(dir + QLatin1Char('/') + SampleName(random, n++)).constData(), O_CREAT | O_WRONLY, 0644));
         }
     }
 }
@@ -141,21 +132,42 @@ struct Probe
     }
 };
 
-int RunOurs(const QString &folder, bool nested)
+// What both contenders measure with: a shown view, the memory before loading, the stall
+// probe, the clock, and the folders asked for and loaded.
+struct Run
 {
     QTreeView view;
-    view.setUniformRowHeights(true);
-    view.resize(900, 700);
-    view.show();
-    QCoreApplication::processEvents();
-    const long baseline = ProcStatusKb("VmRSS:");
+    long baseline;
     Probe probe;
     QElapsedTimer clock;
     qint64 firstRows = -1, done = -1;
     int requested = 1, loaded = 0;
 
-    clock.start();
-    probe.Start();
+    Run()
+    {
+        view.setUniformRowHeights(true);
+        view.resize(900, 700);
+        view.show();
+        QCoreApplication::processEvents();
+        baseline = ProcStatusKb("VmRSS:");
+        clock.start();
+        probe.Start();
+    }
+    int Report() const
+    {
+        std::printf("%.2f %ld %.2f %.2f\n", done / 1e6, ProcStatusKb("VmHWM:") - baseline, probe.longest / 1e6,
+                    firstRows / 1e6);
+        return 0;
+    }
+};
+
+int RunOurs(const QString &folder, bool nested)
+{
+    Run run;
+    QTreeView &view = run.view;
+    QElapsedTimer &clock = run.clock;
+    qint64 &firstRows = run.firstRows, &done = run.done;
+    int &requested = run.requested, &loaded = run.loaded;
     auto facade = std::make_shared<LocalFileFacade>(folder);
     FileModel model(facade);
     view.setModel(&model);
@@ -182,25 +194,16 @@ int RunOurs(const QString &folder, bool nested)
     }, Qt::QueuedConnection);
     model.fetchMore(QModelIndex());
     QCoreApplication::exec();
-    std::printf("%.2f %ld %.2f %.2f\n", done / 1e6, ProcStatusKb("VmHWM:") - baseline, probe.longest / 1e6, firstRows / 1e6);
-    return 0;
+    return run.Report();
 }
 
 int RunPeer(const QString &folder, bool nested, long expected)
 {
-    QTreeView view;
-    view.setUniformRowHeights(true);
-    view.resize(900, 700);
-    view.show();
-    QCoreApplication::processEvents();
-    const long baseline = ProcStatusKb("VmRSS:");
-    Probe probe;
-    QElapsedTimer clock;
-    qint64 firstRows = -1, done = -1;
-    int requested = 1, loaded = 0;
-
-    clock.start();
-    probe.Start();
+    Run run;
+    QTreeView &view = run.view;
+    QElapsedTimer &clock = run.clock;
+    qint64 &firstRows = run.firstRows, &done = run.done;
+    int &requested = run.requested, &loaded = run.loaded;
     QFileSystemModel model;
     const QModelIndex rootIndex = model.setRootPath(folder);
     view.setModel(&model);
@@ -246,8 +249,7 @@ int RunPeer(const QString &folder, bool nested, long expected)
         poll->start(0);
     });
     QCoreApplication::exec();
-    std::printf("%.2f %ld %.2f %.2f\n", done / 1e6, ProcStatusKb("VmHWM:") - baseline, probe.longest / 1e6, firstRows / 1e6);
-    return 0;
+    return run.Report();
 }
 
 // A facade that hands out pre-built in-memory records.
@@ -287,7 +289,7 @@ int RunMemory(int count, int batch)
     auto facade = std::make_shared<MemoryFacade>();
     QList<FileInfoPtr> records;
     for (int i = 0; i < count; ++i)
-        records << std::make_shared<MemoryFacade::Record>(QStringLiteral("/mem/"), Name(random, i));
+        records << std::make_shared<MemoryFacade::Record>(QStringLiteral("/mem/"), SampleName(random, i));
     std::sort(records.begin(), records.end(), [](const FileInfoPtr &a, const FileInfoPtr &b) {
         return a->GetFullPath().compare(b->GetFullPath(), Qt::CaseInsensitive) < 0;
     });

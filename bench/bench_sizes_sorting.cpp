@@ -35,17 +35,6 @@ std::vector<double> SampleSizes(int count)
     return sizes;
 }
 
-// Realistic mixed names: words, numbers, letter case, extensions, some non-ASCII.
-QString SampleName(QRandomGenerator &random, int i)
-{
-    static const char *const words[] = {"report", "Photo", "invoice", "Backup", "notes", "IMG", "draft", "Résumé",
-                                        "budget", "Straße", "log", "Final", "scan", "übersicht", "data", "Copy of"};
-    static const char *const extensions[] = {".txt", ".jpg", ".pdf", ".docx", ".png", ".xlsx", "", ".tar.gz"};
-    return QString::fromUtf8(words[random.bounded(16)]) + QLatin1Char(random.bounded(2) ? ' ' : '_')
-        + QString::number(random.bounded(10000)) + QLatin1Char('-') + QString::number(i)
-        + QString::fromUtf8(extensions[random.bounded(8)]);
-}
-
 void BenchSizes(int count, int rounds)
 {
     const std::vector<double> sizes = SampleSizes(count);

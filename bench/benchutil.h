@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <algorithm>
@@ -32,4 +33,16 @@ inline void PrintRow(const char *what, const std::vector<double> &ours, const st
     std::printf("%-44s ours %9.2f ms (min %.2f, max %.2f)   peer %9.2f ms (min %.2f, max %.2f)   ratio ours/peer %.2f\n",
                 what, Median(ours), ours.front(), ours.back(), Median(peer), peer.front(), peer.back(),
                 Median(peer) > 0 ? Median(ours) / Median(peer) : 0.0);
+}
+
+// Realistic mixed file names: words, numbers, letter case, extensions, some non-ASCII;
+// `i` keeps them unique.
+inline QString SampleName(QRandomGenerator &random, int i)
+{
+    static const char *const words[] = {"report", "Photo", "invoice", "Backup", "notes", "IMG", "draft", "Résumé",
+                                        "budget", "Straße", "log", "Final", "scan", "übersicht", "data", "Copy of"};
+    static const char *const extensions[] = {".txt", ".jpg", ".pdf", ".docx", ".png", ".xlsx", "", ".tar.gz"};
+    return QString::fromUtf8(words[random.bounded(16)]) + QLatin1Char(random.bounded(2) ? ' ' : '_')
+        + QString::number(random.bounded(100000)) + QLatin1Char('-') + QString::number(i)
+        + QString::fromUtf8(extensions[random.bounded(8)]);
 }

@@ -3,20 +3,14 @@
 #include "support/sortingfilemodel.h"
 
 #include <QAbstractItemModelTester>
+#include "support/modelrows.h"
+
 #include <QtTest>
 
 using namespace VelmoraQT;
 
 namespace {
 
-// The display names of the rows under `parent`, in row order.
-QStringList Rows(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex())
-{
-    QStringList names;
-    for (int r = 0; r < model.rowCount(parent); ++r)
-        names << model.index(r, 0, parent).data().toString();
-    return names;
-}
 
 // Runs the queued deliveries (and a pending delayed sort).
 void Deliver()

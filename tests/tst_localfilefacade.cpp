@@ -2,6 +2,8 @@
 #include "localfilefacade.h"
 
 #include <QAbstractItemModelTester>
+#include "support/modelrows.h"
+
 #include <QtTest>
 
 #include <cstdio>
@@ -10,13 +12,6 @@ using namespace VelmoraQT;
 
 namespace {
 
-QStringList Rows(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex())
-{
-    QStringList names;
-    for (int r = 0; r < model.rowCount(parent); ++r)
-        names << model.index(r, 0, parent).data().toString();
-    return names;
-}
 
 void Write(const QString &path, const QByteArray &content)
 {

@@ -174,6 +174,12 @@ private:
     static int EntryOf(const FileSystemNode &parent, int position);
     // The node a delivered parent record names, through the index stored in it.
     NodePtr ResolveDelivered(const FileInfoPtr &record) const;
+    // The node a delivery is for; null when it was computed for another root or its parent
+    // record is dead or names no node: such a delivery changes nothing.
+    NodePtr DeliveryTarget(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parentRecord) const;
+    // A delivery that completes a node's children: populated, and the delayed sort when the
+    // merge placed rows.
+    void FinishDelivery(const NodePtr &parent);
     bool SortsBefore(const FileSystemNode &a, const FileSystemNode &b) const;
 };
 

@@ -605,60 +605,15 @@ void FileModelPrivate::MergeUpdates(const NodePtr &parent, const QList<FileInfoP
     parent->needsSort = placed || (sortColumn != 0 && !changed.empty());
 }
 
-void FileModelPrivate::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parentRecord, const QList<FileInfoPtr> &files)
+NodePtr FileModelPrivate::DeliveryTarget(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parentRecord) const
 {
-    QMutexLocker lock(&mutex);
     if (RootWasChanged(usedRoot) || !parentRecord || !parentRecord->IsValid())
-        return;
-    const NodePtr parent = ResolveDelivered(parentRecord);
-    if (!parent)
-        return;
-
-    // Usually the list holds exactly the records the children hold, in the same order: then
-    // nothing is gone, found in one pass without building a key.
-    const auto &children = parent->children;
-    if (std::size_t(files.size()) == children.size()
-        && std::equal(children.begin(), children.end(), files.begin(),
-                      [](const NodePtr &child, const FileInfoPtr &f) { return child->info == f; })) {
-        parent->populated = true;
-        Q_EMIT q_ptr->DirectoryChangeFinished();
-        return;
-    }
-
-    // The keys of the complete list, in its (required) order, for bisection.
-    std::vector<std::pair<QString, QString>> keys;
-    keys.reserve(std::size_t(files.size()));
-    for (const FileInfoPtr &f : files) {
-        if (f)
-            keys.emplace_back(f->GetFullPath(), f->GetFileName());
-    }
-    auto listed = [&](const Node &child) {
-        auto at = std::lower_bound(keys.begin(), keys.end(), child, [](const auto &key, const Node &c) {
-            return CompareKeys(key.first, key.second, c.fullPath, c.fileName) < 0;
-        });
-        return at != keys.end() && CompareKeys(at->first, at->second, child.fullPath, child.fileName) == 0;
-    };
-    std::vector<int> gone;   // highest position first
-    for (int p = int(parent->children.size()) - 1; p >= 0; --p) {
-        if (!listed(*parent->children[std::size_t(p)]))
-            gone.push_back(p);
-    }
-    for (int p : gone)
-        RemoveChild(parent, p);
-    parent->populated = true;
-    Q_EMIT q_ptr->DirectoryChangeFinished();
+        return nullptr;
+    return ResolveDelivered(parentRecord);
 }
 
-void FileModelPrivate::DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr parentRecord, const QList<FileInfoPtr> &children)
+void FileModelPrivate::FinishDelivery(const NodePtr &parent)
 {
-    QMutexLocker lock(&mutex);
-    if (RootWasChanged(usedRoot) || !parentRecord || !parentRecord->IsValid())
-        return;
-    const NodePtr parent = ResolveDelivered(parentRecord);
-    if (!parent)
-        return;
-    if (!children.isEmpty())
-        MergeAdditions(parent, children);
     parent->populated = true;
     if (parent->needsSort) {
         parent->needsSort = false;
@@ -666,25 +621,68 @@ void FileModelPrivate::DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr p
     }
 }
 
+void FileModelPrivate::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parentRecord, const QList<FileInfoPtr> &files)
+{
+    QMutexLocker lock(&mutex);
+    const NodePtr parent = DeliveryTarget(usedRoot, parentRecord);
+    if (!parent)
+        return;
+
+    // Usually the list holds exactly the records the children hold, in the same order: then
+    // nothing is gone, found in one pass without building a key.
+    const auto &children = parent->children;
+    const bool unchanged = std::size_t(files.size()) == children.size()
+        && std::equal(children.begin(), children.end(), files.begin(),
+                      [](const NodePtr &child, const FileInfoPtr &f) { return child->info == f; });
+    if (!unchanged) {
+        // The keys of the complete list, in its (required) order, for bisection.
+        std::vector<std::pair<QString, QString>> keys;
+        keys.reserve(std::size_t(files.size()));
+        for (const FileInfoPtr &f : files) {
+            if (f)
+                keys.emplace_back(f->GetFullPath(), f->GetFileName());
+        }
+        auto listed = [&](const Node &child) {
+            auto at = std::lower_bound(keys.begin(), keys.end(), child, [](const auto &key, const Node &c) {
+                return CompareKeys(key.first, key.second, c.fullPath, c.fileName) < 0;
+            });
+            return at != keys.end() && CompareKeys(at->first, at->second, child.fullPath, child.fileName) == 0;
+        };
+        std::vector<int> gone;   // highest position first
+        for (int p = int(children.size()) - 1; p >= 0; --p) {
+            if (!listed(*children[std::size_t(p)]))
+                gone.push_back(p);
+        }
+        for (int p : gone)
+            RemoveChild(parent, p);
+    }
+    parent->populated = true;
+    Q_EMIT q_ptr->DirectoryChangeFinished();
+}
+
+void FileModelPrivate::DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr parentRecord, const QList<FileInfoPtr> &children)
+{
+    QMutexLocker lock(&mutex);
+    const NodePtr parent = DeliveryTarget(usedRoot, parentRecord);
+    if (!parent)
+        return;
+    if (!children.isEmpty())
+        MergeAdditions(parent, children);
+    FinishDelivery(parent);
+}
+
 void FileModelPrivate::FileSystemChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parentRecord,
                                          const QList<FileInfoPtr> &children, bool final)
 {
-    if (RootWasChanged(usedRoot) || !parentRecord || !parentRecord->IsValid())
-        return;
-    const NodePtr parent = ResolveDelivered(parentRecord);
+    const NodePtr parent = DeliveryTarget(usedRoot, parentRecord);
     if (!parent)
         return;
     if (!children.isEmpty()) {
         QMutexLocker lock(&mutex);
         MergeUpdates(parent, children);
     }
-    if (final) {
-        parent->populated = true;
-        if (parent->needsSort) {
-            parent->needsSort = false;
-            DelayedSort();
-        }
-    }
+    if (final)
+        FinishDelivery(parent);
 }
 
 void FileModelPrivate::SetPopulated(FileInfoPtr parentRecord, bool populated)
