@@ -357,12 +357,6 @@ bool Measure(const QStringList &args, Figures &into)
     return true;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void Print(const char *what, const std::vector<double> &v, const char *unit)
 {
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());

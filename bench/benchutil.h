@@ -23,9 +23,10 @@ std::vector<double> TimeRounds(int rounds, Body body)
     return times;
 }
 
-inline double Median(const std::vector<double> &sorted)
+inline double Median(std::vector<double> values)
 {
-    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 inline void PrintRow(const char *what, const std::vector<double> &ours, const std::vector<double> &peer)
