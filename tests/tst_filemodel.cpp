@@ -50,6 +50,7 @@ private Q_SLOTS:
     void setPopulatedCreatesThePath();
     void mkdirAndRename();
     void deliveryFromAnotherThread();
+    void signalsAndSlots();
 };
 
 void TestFileModel::surface()
@@ -416,6 +417,30 @@ void TestFileModel::deliveryFromAnotherThread()
     worker.quit();
     worker.wait();
     QTRY_COMPARE(f.model.rowCount(), 2);
+}
+
+void TestFileModel::signalsAndSlots()
+{
+    Fixture f;
+    QSignalSpy errors(&f.model, &FileModel::criticalError);
+    Q_EMIT f.facade->criticalError(Common::Error(0x00640001, u"lost"));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors[0][0].value<Common::Error>().Code(), 0x00640001u);
+
+    f.model.StopGatherer();
+    QCOMPARE(f.facade->cancelCalls, 1);
+
+    // Every record a node takes is reported to the derived model.
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/a"), QStringLiteral("f:/r/b")});
+    Deliver();
+    f.facade->Update(QStringLiteral("/r"), {QStringLiteral("f:/r/a,7")}, true);
+    Deliver();
+    QCOMPARE(f.model.updatedRecords, (QStringList{QStringLiteral("/r/a"), QStringLiteral("/r/b"), QStringLiteral("/r/a")}));
+    QCOMPARE(f.model.GetFileInfo(f.model.index(0, 0)), f.facade->Record(QStringLiteral("/r/a")));   // the new record
+
+    QVERIFY(QMetaObject::invokeMethod(&f.model, "ResolvedName", Q_ARG(QString, QStringLiteral("a")),
+                                      Q_ARG(QString, QStringLiteral("/real/a"))));
+    QCOMPARE(f.model.Private()->resolvedNames.value(QStringLiteral("a")), QStringLiteral("/real/a"));
 }
 
 QTEST_MAIN(TestFileModel)

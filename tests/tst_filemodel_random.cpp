@@ -1,6 +1,7 @@
 // Thousands of random deliveries against an oracle that computes every node's rows from the
-// delivered records alone. The seed is printed; UIKIT_RANDOM_SEED=<n> replays a run, and a
-// failure names its step.
+// delivered records alone. The seed is printed and fixed by default, so every run is the
+// same; UIKIT_RANDOM_SEED=<n> replays another, UIKIT_RANDOM_SEED=any draws a fresh one, and
+// UIKIT_RANDOM_STEPS sets the length. A failure names its step.
 
 #include "filemodel/filemodel.h"
 #include "support/scriptedfacade.h"
@@ -90,8 +91,10 @@ private Q_SLOTS:
 void TestFileModelRandom::randomDeliveries()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const quint32 seed = qEnvironmentVariableIsSet("UIKIT_RANDOM_SEED") ? quint32(qEnvironmentVariableIntValue("UIKIT_RANDOM_SEED"))
-                                                                        : QRandomGenerator::global()->generate();
+    const QByteArray seedText = qgetenv("UIKIT_RANDOM_SEED");
+    const quint32 seed = seedText.isEmpty() ? 20261212u
+        : seedText == "any"                 ? QRandomGenerator::global()->generate()
+                                            : seedText.toUInt();
     const int steps = qEnvironmentVariableIsSet("UIKIT_RANDOM_STEPS") ? qEnvironmentVariableIntValue("UIKIT_RANDOM_STEPS") : 3000;
     qInfo("random seed %u, %d steps (UIKIT_RANDOM_SEED=%u replays it)", seed, steps, seed);
     QRandomGenerator random(seed);

@@ -131,6 +131,7 @@ public:
         return true;
     }
     void Refresh() override { ++refreshCalls; }
+    void CancelRetrieveChildren() override { ++cancelCalls; }
 
     static QStringList Paths(const QList<VelmoraQT::FileInfoPtr> &list)
     {
@@ -146,4 +147,5 @@ public:
     QStringList refreshed;
     int createCalls = 0;
     int refreshCalls = 0;
+    int cancelCalls = 0;
 };

@@ -38,6 +38,16 @@ public:
 
     VelmoraQT::FileModelPrivate *Private() { return d_func(); }
 
+    mutable QStringList updatedRecords;   // full paths, in the order the model reported them
+
+protected:
+    void InfoWasUpdated(std::weak_ptr<VelmoraQT::FileInfo> record) const override
+    {
+        if (auto r = record.lock())
+            updatedRecords << r->GetFullPath();
+    }
+
+public:
     bool fullSort = true;
     int sortCalls = 0;
     int lastColumn = -1;
