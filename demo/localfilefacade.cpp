@@ -184,7 +184,7 @@ private:
                 listings.erase(listing);   // the folder itself is gone; its parent reports it
                 continue;
             }
-            QList<FileInfoPtr> changes;
+            QList<FileInfoPtr> changes, renamedInCase;
             std::vector<LocalPtr> kept;
             auto &before = listing->items;
             std::size_t b = 0, n = 0;
@@ -198,8 +198,11 @@ private:
                     changes << now[n];
                     kept.push_back(now[n++]);
                 } else if (before[b]->GetFileName() != now[n]->GetFileName()) {
-                    // Renamed in letter case only: reported as gone and new.
-                    changes << LocalFileInfo::Gone(*before[b++]) << now[n];
+                    // Renamed in letter case only. A model ignores a record that differs
+                    // from its row in case alone, so the old one goes first, and the new one
+                    // comes in a delivery of its own.
+                    changes << LocalFileInfo::Gone(*before[b++]);
+                    renamedInCase << now[n];
                     kept.push_back(now[n++]);
                 } else if (!SameState(*before[b], *now[n])) {
                     changes << now[n];
@@ -212,7 +215,9 @@ private:
             }
             before = std::move(kept);
             if (!changes.isEmpty())
-                Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, true);
+                Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, renamedInCase.isEmpty());
+            if (!renamedInCase.isEmpty())
+                Q_EMIT facade->updates(listing->usedRoot, listing->parent, renamedInCase, true);
         }
     }
 

@@ -118,12 +118,16 @@ void TestLocalFileFacade::followsTheDiskLive()
     QTRY_VERIFY(Rows(*model).contains(QStringLiteral("renamed.log")));
     QVERIFY(!Rows(*model).contains(QStringLiteral("c.log")));
 
+    QVERIFY(QFile::rename(root + QStringLiteral("/Zeta"), root + QStringLiteral("/zeta")));   // case only
+    QTRY_VERIFY(Rows(*model).contains(QStringLiteral("zeta")));
+    QVERIFY(!Rows(*model).contains(QStringLiteral("Zeta")));
+
     QVERIFY(QFile::remove(root + QStringLiteral("/A.txt")));
     QVERIFY(QDir(root + QStringLiteral("/Another")).removeRecursively());
     QTRY_VERIFY(!Rows(*model).contains(QStringLiteral("A.txt")));
     QTRY_VERIFY(!Rows(*model).contains(QStringLiteral("Another")));
     QCOMPARE(Rows(*model), (QStringList{QStringLiteral("folder"), QStringLiteral(".dot"), QStringLiteral("b.txt"),
-                                        QStringLiteral("new.txt"), QStringLiteral("renamed.log"), QStringLiteral("Zeta")}));
+                                        QStringLiteral("new.txt"), QStringLiteral("renamed.log"), QStringLiteral("zeta")}));
 }
 
 void TestLocalFileFacade::expandsSubfoldersOnDemand()
