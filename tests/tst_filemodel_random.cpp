@@ -100,6 +100,7 @@ void TestFileModelRandom::randomDeliveries()
     QRandomGenerator random(seed);
 
     const QString root = QStringLiteral("/r");
+    ScriptedFacade::mixedPathForms = true;   // the model keys both forms of full path alike
     auto facade = std::make_shared<ScriptedFacade>(root);
     SortingFileModel model(facade);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -252,7 +252,7 @@ void FileModel::RootChanged()
     FileModelPrivate *d = d_func();
     d->RefreshModel();
     if (d->root)
-        Q_EMIT rootPathChanged(d->root->fullPath);
+        Q_EMIT rootPathChanged(d->root->FullPath());
 }
 
 void FileModel::FilterChanged() { d_func()->DelayedSort(); }

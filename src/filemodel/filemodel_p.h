@@ -42,12 +42,20 @@ public:
         // Takes `record` and refreshes every cached text and flag from it.
         void SetInfo(FileInfoPtr record);
 
+        // The full path as the record gives it. Most records build it as path + file name;
+        // then it is not stored a second time (ownFullPath stays empty), which keeps about a
+        // hundred bytes per node. The same for the UNC path, which is nearly always the
+        // full path.
+        QString FullPath() const { return composedPath ? path + fileName : ownFullPath; }
+        QString UncPath() const { return ownUncPath.isNull() ? FullPath() : ownUncPath; }
+
         FileInfoPtr info;
         QString fileName;
         QString displayName;
-        QString fullPath;
-        QString uncPath;
+        QString ownFullPath;   // empty when composedPath
+        QString ownUncPath;    // null when equal to the full path
         QString path;
+        bool composedPath = false;
         qint64 size = -1;   // -1 for a directory other than a fixed drive
         QString displayType;
         QIcon icon;
@@ -143,8 +151,8 @@ public:
     std::shared_ptr<FileSystemNode::Registry> nodeRegistry;
 
 private:
-    // Position of a record (or node key) in `children` by bisection: the first child not
-    // ordered before the key. O(log n) case-insensitive comparisons.
+    // Position of a record key (its full path and file name) in `children` by bisection:
+    // the first child not ordered before the key. O(log n) case-insensitive comparisons.
     static int LowerBound(const FileSystemNode &parent, const QString &fullPath, const QString &fileName,
                           int first, int last);
     static int FindChild(const FileSystemNode &parent, const QString &fullPath, const QString &fileName,

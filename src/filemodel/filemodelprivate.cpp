@@ -15,11 +15,44 @@ using NodePtr = FileModelPrivate::NodePtr;
 
 namespace {
 
-// The order of `children`: full path, then file name, both without regard to letter case.
-int CompareKeys(const QString &pathA, const QString &nameA, const QString &pathB, const QString &nameB)
+const QString noText;
+
+// A key of the order of `children`: the full path (head followed by tail) and the file
+// name. A node that composes its full path gives (path, file name); a record's full path
+// is the head alone.
+struct Key
 {
-    const int byPath = pathA.compare(pathB, Qt::CaseInsensitive);
-    return byPath != 0 ? byPath : nameA.compare(nameB, Qt::CaseInsensitive);
+    const QString &head;
+    const QString &tail;
+    const QString &name;
+};
+
+Key KeyOf(const Node &node)
+{
+    return node.composedPath ? Key{node.path, node.fileName, node.fileName} : Key{node.ownFullPath, noText, node.fileName};
+}
+
+// head1 + tail1 against head2 + tail2, without regard to letter case, building no text in
+// the usual cases: siblings share their path, and a record's full path starts with the
+// node's path. (An identical prefix leaves the comparison to what follows it.)
+int CompareJoined(const QString &head1, const QString &tail1, const QString &head2, const QString &tail2)
+{
+    if (tail1.isEmpty() && tail2.isEmpty())
+        return head1.compare(head2, Qt::CaseInsensitive);
+    if (head1 == head2)   // shared texts compare in O(1)
+        return QStringView(tail1).compare(QStringView(tail2), Qt::CaseInsensitive);
+    if (tail2.isEmpty() && head2.startsWith(head1))
+        return QStringView(tail1).compare(QStringView(head2).mid(head1.size()), Qt::CaseInsensitive);
+    if (tail1.isEmpty() && head1.startsWith(head2))
+        return QStringView(head1).mid(head2.size()).compare(QStringView(tail2), Qt::CaseInsensitive);
+    return QString(head1 + tail1).compare(QString(head2 + tail2), Qt::CaseInsensitive);
+}
+
+// The order of `children`: full path, then file name, both without regard to letter case.
+int CompareKeys(const Key &a, const Key &b)
+{
+    const int byPath = CompareJoined(a.head, a.tail, b.head, b.tail);
+    return byPath != 0 ? byPath : a.name.compare(b.name, Qt::CaseInsensitive);
 }
 
 // Shifts every position at or after `from` by `delta` (insertions: +1 from the new place;
@@ -61,10 +94,12 @@ void Node::SetInfo(FileInfoPtr record)
     fileName = info->GetFileName();
     displayName = info->GetDisplayName();
     path = info->GetPath();
-    fullPath = info->GetFullPath();
-    uncPath = info->GetUNCPath();
-    if (uncPath == fullPath)
-        uncPath = fullPath;   // one shared text instead of two equal copies
+    const QString fullPath = info->GetFullPath();
+    composedPath = fullPath.size() == path.size() + fileName.size() && fullPath.startsWith(path)
+        && fullPath.endsWith(fileName);
+    ownFullPath = composedPath ? QString() : fullPath;
+    const QString uncPath = info->GetUNCPath();
+    ownUncPath = uncPath == fullPath ? QString() : uncPath;
     displayType = info->GetDisplayType();
     icon = info->GetIcon();
     lastModified = info->GetLastModified();
@@ -139,7 +174,7 @@ int FileModelPrivate::LowerBound(const Node &parent, const QString &fullPath, co
     const auto begin = parent.children.begin();
     return int(std::lower_bound(begin + first, begin + last, 0,
                                 [&](const NodePtr &child, int) {
-                                    return CompareKeys(child->fullPath, child->fileName, fullPath, fileName) < 0;
+                                    return CompareKeys(KeyOf(*child), Key{fullPath, noText, fileName}) < 0;
                                 })
                - begin);
 }
@@ -148,18 +183,22 @@ int FileModelPrivate::FindChild(const Node &parent, const QString &fullPath, con
                                 int last)
 {
     const int at = LowerBound(parent, fullPath, fileName, first, last);
-    if (at < last && CompareKeys(parent.children[at]->fullPath, parent.children[at]->fileName, fullPath, fileName) == 0)
+    if (at < last && CompareKeys(KeyOf(*parent.children[std::size_t(at)]), Key{fullPath, noText, fileName}) == 0)
         return at;
     return -1;
 }
 
 int FileModelPrivate::PositionOf(const Node &parent, const Node &child) const
 {
-    const int count = int(parent.children.size());
-    for (int at = LowerBound(parent, child.fullPath, child.fileName, 0, count); at < count; ++at) {
-        if (parent.children[at].get() == &child)
-            return at;
-        if (CompareKeys(parent.children[at]->fullPath, parent.children[at]->fileName, child.fullPath, child.fileName) != 0)
+    const auto &children = parent.children;
+    const Key key = KeyOf(child);
+    const auto begin = children.begin();
+    auto at = std::lower_bound(begin, children.end(), key,
+                               [](const NodePtr &c, const Key &k) { return CompareKeys(KeyOf(*c), k) < 0; });
+    for (; at != children.end(); ++at) {
+        if (at->get() == &child)
+            return int(at - begin);
+        if (CompareKeys(KeyOf(**at), key) != 0)
             break;
     }
     return -1;
@@ -364,11 +403,11 @@ int FileModelPrivate::AddChild(const NodePtr &parent, const FileInfoPtr &record,
     int position = int(children.size());
     // Deliveries come in the children's order, so a new child usually goes at the end.
     if (!children.empty()
-        && CompareKeys(child->fullPath, child->fileName, children.back()->fullPath, children.back()->fileName) < 0) {
+        && CompareKeys(KeyOf(*child), KeyOf(*children.back())) < 0) {
         const auto begin = children.begin();
         position = int(std::upper_bound(begin, children.end(), child,
                                         [](const NodePtr &a, const NodePtr &b) {
-                                            return CompareKeys(a->fullPath, a->fileName, b->fullPath, b->fileName) < 0;
+                                            return CompareKeys(KeyOf(*a), KeyOf(*b)) < 0;
                                         })
                        - begin);
         ShiftPositions(parent->visibleChildren, position, 1);
@@ -550,8 +589,7 @@ void FileModelPrivate::MergeUpdates(const NodePtr &parent, const QList<FileInfoP
         const QString lastPath = list.last()->GetFullPath(), lastName = list.last()->GetFileName();
         const int count = int(parent->children.size());
         while (last < count
-               && CompareKeys(parent->children[std::size_t(last)]->fullPath, parent->children[std::size_t(last)]->fileName,
-                              lastPath, lastName) <= 0)
+               && CompareKeys(KeyOf(*parent->children[std::size_t(last)]), Key{lastPath, noText, lastName}) <= 0)
             ++last;
     }
 
@@ -644,9 +682,9 @@ void FileModelPrivate::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr pa
         }
         auto listed = [&](const Node &child) {
             auto at = std::lower_bound(keys.begin(), keys.end(), child, [](const auto &key, const Node &c) {
-                return CompareKeys(key.first, key.second, c.fullPath, c.fileName) < 0;
+                return CompareKeys(Key{key.first, noText, key.second}, KeyOf(c)) < 0;
             });
-            return at != keys.end() && CompareKeys(at->first, at->second, child.fullPath, child.fileName) == 0;
+            return at != keys.end() && CompareKeys(Key{at->first, noText, at->second}, KeyOf(child)) == 0;
         };
         std::vector<int> gone;   // highest position first
         for (int p = int(children.size()) - 1; p >= 0; --p) {
@@ -710,7 +748,7 @@ void FileModelPrivate::RefreshModelRecursive(const NodePtr &start)
 {
     if (start->children.empty() && !start->populated)
         return;
-    facade->RefreshInfo(start->info, start->fullPath);
+    facade->RefreshInfo(start->info, start->FullPath());
     if (const NodePtr resolved = ResolveDelivered(start->info))
         facade->RetrieveChildren(resolved->info, Ancestors(resolved), FileInfoPtr());
     for (const NodePtr &child : std::vector<NodePtr>(start->children))

@@ -38,8 +38,13 @@ public:
         auto r = std::make_shared<HiddenRecord>(path, dir ? ft_directory : ft_file, parts.value(1).toLongLong());
         r->hiddenFlag = parts.contains(QStringLiteral("h"));
         r->hasChildren = dir;
+        // Both forms of path side by side: every other name gets the trailing separator.
+        r->slashedPath = mixedPathForms && qHash(r->GetFileName()) % 2;
         return r;
     }
+
+    // Whether MakeRecord mixes records with and without a trailing separator on the path.
+    static inline bool mixedPathForms = false;
 
     // A record that can carry the hidden attribute.
     class HiddenRecord : public TestRecord

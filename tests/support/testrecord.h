@@ -22,7 +22,13 @@ public:
     QString GetDisplayName() override { return GetFileName(); }
     QString GetFileName() override { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
     QString GetFullPath() override { return path; }
-    QString GetPath() override { return path.left(qMax(0, path.lastIndexOf(QLatin1Char('/')))); }
+    // The folder of the item; with `slashedPath` it ends with the separator, so that the
+    // full path is exactly path + file name (as directory records build it).
+    QString GetPath() override
+    {
+        const int slash = qMax(0, path.lastIndexOf(QLatin1Char('/')));
+        return path.left(slashedPath ? slash + 1 : slash);
+    }
     qint64 GetSize() const override { return size; }
     QDateTime GetLastModified() override { return modified; }
     file_type GetFileType() override { return type; }
@@ -53,4 +59,5 @@ public:
     QDateTime modified;
     bool symlink = false;
     bool hasChildren = true;
+    bool slashedPath = false;
 };
