@@ -4,6 +4,12 @@ file_identifier::~file_identifier() = default;
 
 i_dir::iterator::~iterator() = default;
 const char16_t *i_dir::iterator::GetEntryDisplayName() const { return GetEntryName(); }
+
+QString i_dir::iterator::GetEntryNameText() const
+{
+    const char16_t *name = GetEntryName();
+    return name ? QString::fromUtf16(name) : QString();
+}
 std::int64_t i_dir::iterator::GetEntrySize() const { return 0; }
 std::int64_t i_dir::iterator::GetEntryModificationTime() const { return 0; }
 std::uint32_t i_dir::iterator::GetEntryAttributes() const { return 0; }

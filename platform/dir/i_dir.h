@@ -5,6 +5,8 @@
 #include "common/error.h"
 #include "dir/filetype.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +40,8 @@ public:
         virtual const char16_t *GetEntryName() const = 0;
         // The name to show; a source without a display name of its own answers the name.
         virtual const char16_t *GetEntryDisplayName() const;
+        // The name as a QString; a source that keeps one shares it instead of a copy.
+        virtual QString GetEntryNameText() const;
         virtual std::int64_t GetEntrySize() const;             // bytes; 0 when unknown
         virtual std::int64_t GetEntryModificationTime() const; // ms since 1970-01-01 UTC; 0 when unknown
         virtual std::uint32_t GetEntryAttributes() const;      // Windows file-attribute bits

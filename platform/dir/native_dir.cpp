@@ -199,6 +199,7 @@ public:
     {
         return valid ? reinterpret_cast<const char16_t *>(entry.name.utf16()) : nullptr;
     }
+    QString GetEntryNameText() const override { return valid ? entry.name : QString(); }
     std::int64_t GetEntrySize() const override { return entry.size; }
     std::int64_t GetEntryModificationTime() const override { return entry.modified; }
     std::uint32_t GetEntryAttributes() const override { return entry.attributes; }

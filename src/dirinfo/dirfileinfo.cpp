@@ -36,8 +36,8 @@ void DirFileInfo::Fill(i_dir::iterator &it)
 {
     const char16_t *name = it.GetEntryName();
     const char16_t *display = it.GetEntryDisplayName();
-    fileName = Text(name);
-    displayName = display == name ? fileName : Text(display);   // shares the text when they are one
+    fileName = it.GetEntryNameText();   // shared with the source's own text where it keeps one
+    displayName = display == name ? fileName : Text(display);
     size = it.GetEntrySize();
     // Whole seconds, truncated toward zero, as an unsigned 32-bit count; local time.
     const std::int64_t ms = it.GetEntryModificationTime();
