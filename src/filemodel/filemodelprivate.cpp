@@ -39,7 +39,7 @@ int CompareJoined(const QString &head1, const QString &tail1, const QString &hea
 {
     if (tail1.isEmpty() && tail2.isEmpty())
         return head1.compare(head2, Qt::CaseInsensitive);
-    if (head1 == head2)   // shared texts compare in O(1)
+    if (head1 == head2)   // siblings: usually one shared text
         return QStringView(tail1).compare(QStringView(tail2), Qt::CaseInsensitive);
     if (tail2.isEmpty() && head2.startsWith(head1))
         return QStringView(tail1).compare(QStringView(head2).mid(head1.size()), Qt::CaseInsensitive);
