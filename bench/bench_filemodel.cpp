@@ -153,6 +153,31 @@ struct Run
         clock.start();
         probe.Start();
     }
+    // Notes when the first top-level rows arrive and, for the nested case, asks for every
+    // new folder's rows and expands it.
+    template <typename IsFolder>
+    void FollowInsertions(QAbstractItemModel &model, const QModelIndex &top, bool nested, IsFolder isFolder)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this, top, nested, isFolder, &model](const QModelIndex &parent, int first, int last) {
+            if (parent == top && firstRows < 0)
+                firstRows = clock.nsecsElapsed();
+            if (!nested)
+                return;
+            for (int row = first; row <= last; ++row) {
+                const QModelIndex index = model.index(row, 0, parent);
+                if (isFolder(index) && model.canFetchMore(index)) {
+                    ++requested;
+                    model.fetchMore(index);
+                    view.expand(index);
+                }
+            }
+        });
+    }
+    void Finish()
+    {
+        done = clock.nsecsElapsed();
+        QCoreApplication::quit();
+    }
     int Report() const
     {
         std::printf("%.2f %ld %.2f %.2f\n", done / 1e6, ProcStatusKb("VmHWM:") - baseline, probe.longest / 1e6,
@@ -164,33 +189,14 @@ struct Run
 int RunOurs(const QString &folder, bool nested)
 {
     Run run;
-    QTreeView &view = run.view;
-    QElapsedTimer &clock = run.clock;
-    qint64 &firstRows = run.firstRows, &done = run.done;
-    int &requested = run.requested, &loaded = run.loaded;
     auto facade = std::make_shared<LocalFileFacade>(folder);
     FileModel model(facade);
-    view.setModel(&model);
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &parent, int first, int last) {
-        if (!parent.isValid() && firstRows < 0)
-            firstRows = clock.nsecsElapsed();
-        if (!nested)
-            return;
-        for (int row = first; row <= last; ++row) {
-            const QModelIndex index = model.index(row, 0, parent);
-            if (model.hasChildren(index) && model.canFetchMore(index)) {
-                ++requested;
-                model.fetchMore(index);
-                view.expand(index);
-            }
-        }
-    });
+    run.view.setModel(&model);
+    run.FollowInsertions(model, QModelIndex(), nested, [&model](const QModelIndex &index) { return model.hasChildren(index); });
     // Queued after the model's own handling of the same signal: the rows are in by then.
     QObject::connect(facade.get(), &FileFacade::setPopulated, &model, [&](FileInfoPtr, bool) {
-        if (++loaded == requested) {
-            done = clock.nsecsElapsed();
-            QCoreApplication::quit();
-        }
+        if (++run.loaded == run.requested)
+            run.Finish();
     }, Qt::QueuedConnection);
     model.fetchMore(QModelIndex());
     QCoreApplication::exec();
@@ -200,41 +206,19 @@ int RunOurs(const QString &folder, bool nested)
 int RunPeer(const QString &folder, bool nested, long expected)
 {
     Run run;
-    QTreeView &view = run.view;
-    QElapsedTimer &clock = run.clock;
-    qint64 &firstRows = run.firstRows, &done = run.done;
-    int &requested = run.requested, &loaded = run.loaded;
     QFileSystemModel model;
     const QModelIndex rootIndex = model.setRootPath(folder);
-    view.setModel(&model);
-    view.setRootIndex(rootIndex);
-    view.setSortingEnabled(true);
-    view.sortByColumn(0, Qt::AscendingOrder);
-    auto finishWhenSorted = [&] {
-        // The model sorts on a zero timer after loading: one more pass, then done.
-        QTimer::singleShot(0, [&] {
-            done = clock.nsecsElapsed();
-            QCoreApplication::quit();
-        });
-    };
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &parent, int first, int last) {
-        if (parent == rootIndex && firstRows < 0)
-            firstRows = clock.nsecsElapsed();
-        if (!nested)
-            return;
-        for (int row = first; row <= last; ++row) {
-            const QModelIndex index = model.index(row, 0, parent);
-            if (model.isDir(index) && model.canFetchMore(index)) {
-                ++requested;
-                model.fetchMore(index);
-                view.expand(index);
-            }
-        }
-    });
+    run.view.setModel(&model);
+    run.view.setRootIndex(rootIndex);
+    run.view.setSortingEnabled(true);
+    run.view.sortByColumn(0, Qt::AscendingOrder);
+    // The model sorts on a zero timer after loading: one more pass, then done.
+    auto finishWhenSorted = [&] { QTimer::singleShot(0, [&] { run.Finish(); }); };
+    run.FollowInsertions(model, rootIndex, nested, [&model](const QModelIndex &index) { return model.isDir(index); });
     QObject::connect(&model, &QFileSystemModel::directoryLoaded, [&](const QString &) {
-        ++loaded;
+        ++run.loaded;
         if (nested) {
-            if (loaded == requested)
+            if (run.loaded == run.requested)
                 finishWhenSorted();
             return;
         }
