@@ -68,22 +68,29 @@ void TestLocalFileFacade::cleanup()
 
 void TestLocalFileFacade::listsInBatchesSortedAndComplete()
 {
+    // A facade of its own, watched from before its first request: the fixture's model
+    // asks for the root as soon as its tester is attached.
+    auto own = std::make_shared<LocalFileFacade>(temp->path());
+    own->SetBatchSizes(2, 4);
+    // Deliveries still queued when the test ends die with this receiver, not in the next test.
+    QObject receiver;
     int rootBatches = 0;
-    connect(facade.get(), &FileFacade::additions, this, [&](FileInfoWeakPtr, FileInfoPtr parent, QList<FileInfoPtr>) {
-        rootBatches += parent == facade->GetRoot();
+    connect(own.get(), &FileFacade::additions, &receiver, [&](FileInfoWeakPtr, FileInfoPtr parent, QList<FileInfoPtr>) {
+        rootBatches += parent == own->GetRoot();
     });
     QList<QList<FileInfoPtr>> complete;
-    connect(facade.get(), &FileFacade::newListOfFiles, this,
+    connect(own.get(), &FileFacade::newListOfFiles, &receiver,
             [&](FileInfoWeakPtr, FileInfoPtr parent, QList<FileInfoPtr> files) {
-                if (parent == facade->GetRoot())
+                if (parent == own->GetRoot())
                     complete << files;
             });
-    QSignalSpy populated(facade.get(), &FileFacade::setPopulated);
+    tester.reset();
+    model = std::make_unique<FileModel>(own);
+    tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     model->fetchMore(QModelIndex());
-    QVERIFY(populated.wait(5000));
+    QTRY_COMPARE(complete.count(), 1);
     // 7 entries in batches of 2, 4 and 1, each in delivery order.
     QCOMPARE(rootBatches, 3);
-    QTRY_COMPARE(complete.count(), 1);
     QStringList order;
     for (const auto &r : complete[0])
         order << r->GetFileName();
