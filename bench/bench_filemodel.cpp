@@ -4,7 +4,10 @@
 // stall of the GUI thread and when the first rows were there; plus the bare readdir+lstat
 // walk of the same folders, and an in-memory delivery of pre-built records for growth.
 //
-//   bench_filemodel [--quick] [--rounds N]
+//   bench_filemodel [--quick] [--rounds N] [--fixtures DIR]
+//
+// --fixtures keeps the synthetic folders in DIR (made when missing; --rounds 0 makes them
+// and stops) for profiling a single measurement: bench_filemodel --child ours|peer|walk FOLDER 0|1 [entries].
 //
 // Every measurement runs in a child process of its own (so memory figures do not mix), the
 // contenders alternate, and the figures are median, min and max. Locale: en_US, pinned.
@@ -398,14 +401,21 @@ int main(int argc, char **argv)
     std::printf("locale: %s; %d rounds, contenders alternating, one process per measurement\n",
                 qPrintable(QLocale().name()), rounds);
 
-    QTemporaryDir temp;
+    QTemporaryDir scratch;
+    const int fixturesAt = args.indexOf(QStringLiteral("--fixtures"));
+    const QDir temp(fixturesAt >= 0 ? args.value(fixturesAt + 1) : scratch.path());
+    const bool made = temp.exists(QStringLiteral("nested"));
     const int small = quick ? 200 : 10000, large = quick ? 500 : 100000;
-    MakeFlat(temp.filePath(QStringLiteral("flat-small")), small, 1);
-    MakeFlat(temp.filePath(QStringLiteral("flat-large")), large, 2);
-    if (quick)
-        MakeNested(temp.filePath(QStringLiteral("nested")), 2, 2, 10);
-    else
-        MakeNested(temp.filePath(QStringLiteral("nested")), 50, 10, 100);
+    if (!made) {
+        MakeFlat(temp.filePath(QStringLiteral("flat-small")), small, 1);
+        MakeFlat(temp.filePath(QStringLiteral("flat-large")), large, 2);
+        if (quick)
+            MakeNested(temp.filePath(QStringLiteral("nested")), 2, 2, 10);
+        else
+            MakeNested(temp.filePath(QStringLiteral("nested")), 50, 10, 100);
+    }
+    if (rounds < 1)
+        return 0;   // fixtures only
 
     Case("flat, small", temp.filePath(QStringLiteral("flat-small")), false, small, rounds);
     Case("flat, large", temp.filePath(QStringLiteral("flat-large")), false, large, rounds);

@@ -65,6 +65,58 @@ void ShiftPositions(std::vector<int> &positions, int from, int delta)
     }
 }
 
+// Sorts `items` stably by `less` in about n comparisons when they are nearly in order, as
+// deliveries are (the children's order is close to the sorter's): the items that keep the
+// order stay where they are, the few that break it are sorted apart and each is placed by
+// bisection, ties going to the item delivered first. Otherwise n log n, as stable_sort.
+template <typename Less>
+void SortNearlySorted(std::vector<int> &items, Less less)
+{
+    std::vector<std::size_t> kept, apart;   // indexes into `items`, each list in delivery order
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (kept.empty() || !less(items[i], items[kept.back()]))
+            kept.push_back(i);
+        else
+            apart.push_back(i);
+    }
+    if (apart.empty())
+        return;
+    std::stable_sort(apart.begin(), apart.end(), [&](std::size_t a, std::size_t b) { return less(items[a], items[b]); });
+    std::vector<int> sorted;
+    sorted.reserve(items.size());
+    auto from = kept.begin();
+    for (std::size_t a : apart) {
+        // Before the first kept item that sorts after it, or that ties with it but was
+        // delivered later; over `kept` that is false, then true.
+        const auto place = std::partition_point(from, kept.end(), [&](std::size_t k) {
+            return !less(items[a], items[k]) && (less(items[k], items[a]) || k < a);
+        });
+        for (; from != place; ++from)
+            sorted.push_back(items[*from]);
+        sorted.push_back(items[a]);
+    }
+    for (; from != kept.end(); ++from)
+        sorted.push_back(items[*from]);
+    items.swap(sorted);
+}
+
+// The first entry of `list` from `start` on that sorts after `item`: galloping from `start`,
+// so an item that belongs near the previous one costs a few comparisons, not log n.
+template <typename Less>
+std::size_t UpperBoundFrom(const std::vector<int> &list, std::size_t start, int item, Less less)
+{
+    std::size_t low = start, step = 1, high = start;
+    while (high < list.size() && !less(item, list[high])) {
+        low = high + 1;
+        high = start + step;
+        step *= 2;
+    }
+    high = std::min(high, list.size());
+    return std::size_t(std::upper_bound(list.begin() + std::ptrdiff_t(low), list.begin() + std::ptrdiff_t(high), item, less)
+                       - list.begin());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -448,28 +500,24 @@ void FileModelPrivate::InsertPending(const NodePtr &parent, std::vector<int> &pe
         root->populated = true;
 
     const auto &children = parent->children;
-    std::stable_sort(pending.begin(), pending.end(), [&](int a, int b) {
-        return SortsBefore(*children[std::size_t(a)], *children[std::size_t(b)]);
-    });
+    auto before = [&](int a, int b) { return SortsBefore(*children[std::size_t(a)], *children[std::size_t(b)]); };
+    SortNearlySorted(pending, before);
 
     // Places in the current list, non-decreasing because `pending` is sorted: each search
-    // starts at the previous place, and a child after the last row needs one comparison.
+    // gallops from the previous place, and once a child goes after the last row, so do
+    // all that follow it.
     auto &visible = parent->visibleChildren;
     std::vector<std::pair<int, int>> runs;   // (place in the current list, number of children)
-    int place = 0;
+    std::size_t place = 0;
+    bool atEnd = visible.empty();
     for (int position : pending) {
-        const Node &item = *children[std::size_t(position)];
-        if (visible.empty() || !SortsBefore(item, *children[std::size_t(visible.back())])) {
-            place = int(visible.size());
-        } else {
-            place = int(std::upper_bound(visible.begin() + place, visible.end(), position,
-                                         [&](int a, int b) { return SortsBefore(*children[std::size_t(a)], *children[std::size_t(b)]); })
-                        - visible.begin());
-        }
-        if (!runs.empty() && runs.back().first == place)
+        if (!atEnd && !before(position, visible.back()))
+            atEnd = true;
+        place = atEnd ? visible.size() : UpperBoundFrom(visible, place, position, before);
+        if (!runs.empty() && runs.back().first == int(place))
             ++runs.back().second;
         else
-            runs.emplace_back(place, 1);
+            runs.emplace_back(int(place), 1);
     }
 
     // One row signal per run; the list is consistent again before each endInsertRows.
