@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 using VelmoraQT::FileInfoPtr;
 using VelmoraQT::FileInfoWeakPtr;
@@ -58,7 +60,8 @@ public:
         Q_EMIT facade->loadingChanged(underWay, delivered);
         auto dir = native_dir::Open(folder);
         SortedNames names(*dir, std::size_t(int(firstBatch)));
-        const std::size_t count = names.keyed.size();
+
+        const std::size_t count = names.order.size();
         std::vector<LocalPtr> items;
         items.reserve(count);
         QList<FileInfoPtr> batch;
@@ -67,12 +70,10 @@ public:
         for (std::size_t i = 0; i < count && !cancelled; ++i) {
             if (i == names.head)
                 names.SortRest();   // the first batch is on its way meanwhile
-            auto &entry = names.keyed[i];
-            if (auto record = MakeRecord(dir, folder, entry.second)) {
+            if (auto record = MakeRecord(dir, folder, names.TakeName(i))) {
                 items.push_back(record);
                 batch << record;
             }
-            entry = {};   // the record has its own copy of the name: memory goes back as we go
             if (batch.size() >= batchSize || (i + 1 == count && !batch.isEmpty())) {
                 cancelled = generation != requestGeneration;
                 if (cancelled)
@@ -104,31 +105,71 @@ private:
         std::vector<LocalPtr> items;   // the records the models took, in delivery order
     };
 
-    // The entry names of a folder in delivery order, the first `head` of them ready first:
-    // sorting on case-folded copies gives the order of a case-insensitive comparison at
-    // the cost of one fold per name, and `sortRest` sorts the others once the head is out.
+    // The entry names of a folder in delivery order, the first `head` of them ready first.
+    // Each name is sorted by a key: its case-folded UTF-16 code units, big-endian, so that
+    // plain byte order is the order of QString::compare(Qt::CaseInsensitive), which folds
+    // unit by unit (a surrogate pair by its code point, in its low unit). The keys live in
+    // one buffer and go once the order is known.
     struct SortedNames
     {
-        std::vector<std::pair<QString, QString>> keyed;   // (folded, name)
+        std::vector<QString> names;         // each becomes its record's name
+        std::vector<std::uint32_t> order;   // indexes into `names`, delivery order
         std::size_t head = 0;
 
-        SortedNames(native_dir &dir, std::size_t wantedHead)
+        SortedNames(native_dir &dir, std::size_t wantedHead) : names(dir.EnumerateNames())
         {
-            for (QString &name : dir.EnumerateNames()) {
-                QString folded = name.toCaseFolded();
-                keyed.emplace_back(std::move(folded), std::move(name));
+            std::size_t units = 0;
+            for (const QString &name : names)
+                units += std::size_t(name.size());
+            keys.reserve(2 * units);
+            keyEnds.reserve(names.size());
+            for (const QString &name : names) {
+                AppendKey(name);
+                keyEnds.push_back(std::uint32_t(keys.size()));
             }
-            head = std::min(wantedHead, keyed.size());
-            std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(head), keyed.end(), Before);
+            order.resize(names.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = std::uint32_t(i);
+            head = std::min(wantedHead, order.size());
+            std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(head), order.end(),
+                              [this](std::uint32_t a, std::uint32_t b) { return Key(a) < Key(b); });
         }
         void SortRest()
         {
-            std::sort(keyed.begin() + std::ptrdiff_t(head), keyed.end(), Before);
-            head = keyed.size();
+            std::sort(order.begin() + std::ptrdiff_t(head), order.end(),
+                      [this](std::uint32_t a, std::uint32_t b) { return Key(a) < Key(b); });
+            head = order.size();
+            std::string().swap(keys);   // (assigning {} would keep the buffers)
+            std::vector<std::uint32_t>().swap(keyEnds);
         }
-        static bool Before(const std::pair<QString, QString> &a, const std::pair<QString, QString> &b)
+        // The name at place `i` of the delivery order, handed over: asked once per place.
+        QString TakeName(std::size_t i) { return std::move(names[order[i]]); }
+
+    private:
+        std::string keys;
+        std::vector<std::uint32_t> keyEnds;
+
+        void AppendKey(const QString &name)
         {
-            return a.first < b.first;
+            char16_t previous = 0;
+            for (const QChar c : name) {
+                const char16_t unit = c.unicode();
+                char32_t folded;
+                if (unit < 0x80)
+                    folded = unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
+                else if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(previous))
+                    folded = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(previous, unit)));
+                else
+                    folded = QChar::toCaseFolded(char32_t(unit));
+                previous = unit;
+                keys.push_back(char(folded >> 8));
+                keys.push_back(char(folded & 0xFF));
+            }
+        }
+        std::string_view Key(std::uint32_t i) const
+        {
+            const std::size_t begin = i == 0 ? 0 : keyEnds[i - 1];
+            return std::string_view(keys).substr(begin, keyEnds[i] - begin);
         }
     };
 
@@ -146,8 +187,8 @@ private:
         SortedNames names(*dir, 0);
         names.SortRest();
         std::vector<LocalPtr> items;
-        for (const auto &entry : names.keyed) {
-            if (auto record = MakeRecord(dir, folder, entry.second))
+        for (std::size_t i = 0; i < names.order.size(); ++i) {
+            if (auto record = MakeRecord(dir, folder, names.TakeName(i)))
                 items.push_back(std::move(record));
         }
         return items;

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void listsInBatchesSortedAndComplete();
+    void deliversInCaseInsensitiveOrder();
     void followsTheDiskLive();
     void expandsSubfoldersOnDemand();
     void recordsAndChains();
@@ -104,6 +105,38 @@ void TestLocalFileFacade::listsInBatchesSortedAndComplete()
     const QModelIndex folder = model->index(1, 0);
     QVERIFY(model->hasChildren(folder));
     QCOMPARE(model->index(3, 1).data().toString(), QStringLiteral("1 KB"));   // 5 bytes never show as 0 KB
+}
+
+// The facade sorts by folded keys of its own; the model bisects with QString::compare. Names
+// where the two could part: case, accents, a letter that folds to ASCII (the Kelvin sign),
+// sharp s, punctuation between the cases in code order, and letters beyond the BMP
+// whose case pairs differ in the low surrogate only.
+void TestLocalFileFacade::deliversInCaseInsensitiveOrder()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList names{QStringLiteral("zeta"), QStringLiteral("Zebra"), QStringLiteral("_under"),
+                            QStringLiteral("Apple"), QStringLiteral("apricot"), QStringLiteral("\u00C9clair"),
+                            QStringLiteral("eclair"), QStringLiteral("\u00E9t\u00E9"), QStringLiteral("Stra\u00DFe"),
+                            QStringLiteral("strasse"), QStringLiteral("\u212Aelvin"), QStringLiteral("kettle"),
+                            QStringLiteral("Lamp"), QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428y"),
+                            QStringLiteral("[bracket]"), QStringLiteral("1st"), QStringLiteral("~tilde")};
+    for (const QString &name : names)
+        Write(folder.filePath(name), "x");
+    auto own = std::make_shared<LocalFileFacade>(folder.path());
+    QObject receiver;
+    QStringList order;
+    connect(own.get(), &FileFacade::newListOfFiles, &receiver, [&](FileInfoWeakPtr, FileInfoPtr, QList<FileInfoPtr> files) {
+        for (const auto &r : files)
+            order << r->GetFileName();
+    });
+    FileModel ownModel(own);
+    QAbstractItemModelTester ownTester(&ownModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ownModel.fetchMore(QModelIndex());
+    QTRY_COMPARE(order.size(), names.size());
+    for (int i = 1; i < order.size(); ++i)
+        QVERIFY2(order[i - 1].compare(order[i], Qt::CaseInsensitive) <= 0, qPrintable(order[i - 1] + QLatin1String(" > ") + order[i]));
+    QTRY_COMPARE(ownModel.rowCount(), names.size());
 }
 
 void TestLocalFileFacade::followsTheDiskLive()

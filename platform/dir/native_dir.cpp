@@ -73,6 +73,33 @@ bool DecodeUtf8(const char *text, std::size_t length, std::u16string &out)
     return true;
 }
 
+// A name or path in the local encoding (UTF-8), on the stack when it is short and ASCII,
+// as nearly every name is: describing an entry then allocates nothing for its name.
+class LocalName
+{
+public:
+    explicit LocalName(const QString &text)
+    {
+        const int length = text.size();
+        if (length < int(sizeof(small))) {
+            const QChar *chars = text.constData();
+            int i = 0;
+            for (; i < length && chars[i].unicode() < 0x80; ++i)
+                small[i] = char(chars[i].unicode());
+            if (i == length) {
+                small[i] = 0;
+                return;
+            }
+        }
+        encoded = QFile::encodeName(text);
+    }
+    const char *Data() const { return encoded.isNull() ? small : encoded.constData(); }
+
+private:
+    char small[256];
+    QByteArray encoded;
+};
+
 QString FromU16(const char16_t *text)
 {
     return text ? QString::fromUtf16(text) : QString();
@@ -222,22 +249,22 @@ class SingleIterator final : public EntryIterator
 public:
     SingleIterator(const QString &fullPath, const QString &name)
     {
-        Describe(AT_FDCWD, QFile::encodeName(fullPath), 0, false, QString(), fullPath, name);
+        Describe(AT_FDCWD, LocalName(fullPath).Data(), 0, false, QString(), fullPath, name);
     }
 
     SingleIterator(int folderFd, dev_t folderDevice, const QString &folder, const QString &name)
     {
-        Describe(folderFd, QFile::encodeName(name), folderDevice, true, folder, name, name);
+        Describe(folderFd, LocalName(name).Data(), folderDevice, true, folder, name, name);
     }
 
     bool Next() override { return valid = false; }
 
 private:
     // `folder` + `path` names the entry in messages (built only for one).
-    void Describe(int folderFd, const QByteArray &local, dev_t device, bool checkMount, const QString &folder,
+    void Describe(int folderFd, const char *local, dev_t device, bool checkMount, const QString &folder,
                   const QString &path, const QString &name)
     {
-        const int result = ::Describe(folderFd, local.constData(), device, checkMount, entry);
+        const int result = ::Describe(folderFd, local, device, checkMount, entry);
         if (result != 0) {
             const QString fullPath = folder + path;
             error = DirError(result == ENOENT ? EntryNotFound : CannotReadEntry,
