@@ -31,7 +31,7 @@ bool IsPlainName(const QString &name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-bool SameState(LocalFileInfo &a, LocalFileInfo &b)
+bool SameState(VelmoraQT::FileInfo &a, VelmoraQT::FileInfo &b)
 {
     return a.GetSize() == b.GetSize() && a.GetLastModified() == b.GetLastModified()
         && a.GetFileType() == b.GetFileType() && a.GetAttributes() == b.GetAttributes();
@@ -62,8 +62,8 @@ public:
         SortedNames names(*dir, std::size_t(int(firstBatch)));
 
         const std::size_t count = names.order.size();
-        std::vector<LocalPtr> items;
-        items.reserve(count);
+        QList<FileInfoPtr> all;   // the complete list, and then what the watch compares with
+        all.reserve(int(count));
         QList<FileInfoPtr> batch;
         int batchSize = firstBatch;
         bool cancelled = false;
@@ -71,7 +71,7 @@ public:
             if (i == names.head)
                 names.SortRest();   // the first batch is on its way meanwhile
             if (auto record = MakeRecord(dir, folder, names.TakeName(i))) {
-                items.push_back(record);
+                all << record;
                 batch << record;
             }
             if (batch.size() >= batchSize || (i + 1 == count && !batch.isEmpty())) {
@@ -85,13 +85,9 @@ public:
             }
         }
         if (!cancelled && generation == requestGeneration) {
-            QList<FileInfoPtr> all;
-            all.reserve(int(items.size()));
-            for (const LocalPtr &item : items)
-                all << item;
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
             Q_EMIT facade->setPopulated(parent, true);
-            Watch(folder, parent, usedRoot, std::move(items));
+            Watch(folder, parent, usedRoot, std::move(all));
         }
         --underWay;
         Q_EMIT facade->loadingChanged(underWay, delivered);
@@ -102,7 +98,7 @@ private:
     {
         FileInfoPtr parent;
         FileInfoWeakPtr usedRoot;
-        std::vector<LocalPtr> items;   // the records the models took, in delivery order
+        QList<FileInfoPtr> items;   // the records the models took, in delivery order
     };
 
     // The entry names of a folder in delivery order, the first `head` of them ready first.
@@ -181,20 +177,20 @@ private:
     }
 
     // Every entry of `folder` in delivery order.
-    static std::vector<LocalPtr> Read(const QString &folder)
+    static QList<FileInfoPtr> Read(const QString &folder)
     {
         auto dir = native_dir::Open(folder);
         SortedNames names(*dir, 0);
         names.SortRest();
-        std::vector<LocalPtr> items;
+        QList<FileInfoPtr> items;
         for (std::size_t i = 0; i < names.order.size(); ++i) {
             if (auto record = MakeRecord(dir, folder, names.TakeName(i)))
-                items.push_back(std::move(record));
+                items << std::move(record);
         }
         return items;
     }
 
-    void Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, std::vector<LocalPtr> items)
+    void Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, QList<FileInfoPtr> items)
     {
         if (!watcher) {
             watcher = new QFileSystemWatcher(this);
@@ -220,41 +216,43 @@ private:
             auto listing = listings.find(folder);
             if (listing == listings.end())
                 continue;
-            const std::vector<LocalPtr> now = Read(folder);
+            const QList<FileInfoPtr> now = Read(folder);
             if (!QFileInfo::exists(folder)) {
                 listings.erase(listing);   // the folder itself is gone; its parent reports it
                 continue;
             }
             QList<FileInfoPtr> changes, renamedInCase;
-            std::vector<LocalPtr> kept;
-            auto &before = listing->items;
-            std::size_t b = 0, n = 0;
+            QList<FileInfoPtr> kept;
+            const QList<FileInfoPtr> &before = listing->items;
+            // Every record here is one of ours.
+            auto gone = [](const FileInfoPtr &item) { return LocalFileInfo::Gone(static_cast<const LocalFileInfo &>(*item)); };
+            int b = 0, n = 0;
             while (b < before.size() || n < now.size()) {
                 const int order = b == before.size() ? 1
                     : n == now.size()                ? -1
                                                      : before[b]->GetFileName().compare(now[n]->GetFileName(), Qt::CaseInsensitive);
                 if (order < 0) {
-                    changes << LocalFileInfo::Gone(*before[b++]);
+                    changes << gone(before[b++]);
                 } else if (order > 0) {
                     changes << now[n];
-                    kept.push_back(now[n++]);
+                    kept << now[n++];
                 } else if (before[b]->GetFileName() != now[n]->GetFileName()) {
                     // Renamed in letter case only. A model ignores a record that differs
                     // from its row in case alone, so the old one goes first, and the new one
                     // comes in a delivery of its own.
-                    changes << LocalFileInfo::Gone(*before[b++]);
+                    changes << gone(before[b++]);
                     renamedInCase << now[n];
-                    kept.push_back(now[n++]);
+                    kept << now[n++];
                 } else if (!SameState(*before[b], *now[n])) {
                     changes << now[n];
-                    kept.push_back(now[n++]);
+                    kept << now[n++];
                     ++b;
                 } else {
-                    kept.push_back(before[b++]);   // unchanged: the models keep that record
+                    kept << before[b++];   // unchanged: the models keep that record
                     ++n;
                 }
             }
-            before = std::move(kept);
+            listing->items = std::move(kept);
             if (!changes.isEmpty())
                 Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, renamedInCase.isEmpty());
             if (!renamedInCase.isEmpty())

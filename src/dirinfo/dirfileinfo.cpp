@@ -17,6 +17,20 @@ QString Text(const char16_t *text)
 {
     return text ? QString::fromUtf16(text) : QString();
 }
+
+// The local time of a count of seconds since the epoch. The entries of a listing often share
+// their times (copies, unpacked archives, generated files), and each conversion consults the
+// time zone rules: the last one is kept per thread.
+QDateTime LocalTime(quint32 seconds)
+{
+    thread_local quint32 lastSeconds = 0;
+    thread_local QDateTime last;
+    if (!last.isValid() || seconds != lastSeconds) {
+        last = QDateTime::fromSecsSinceEpoch(seconds);
+        lastSeconds = seconds;
+    }
+    return last;
+}
 } // namespace
 
 DirFileInfo::DirFileInfo(std::shared_ptr<i_dir::iterator> it)
@@ -41,7 +55,7 @@ void DirFileInfo::Fill(i_dir::iterator &it)
     size = it.GetEntrySize();
     // Whole seconds, truncated toward zero, as an unsigned 32-bit count; local time.
     const std::int64_t ms = it.GetEntryModificationTime();
-    lastModified = QDateTime::fromSecsSinceEpoch(static_cast<quint32>(ms / 1000));
+    lastModified = LocalTime(static_cast<quint32>(ms / 1000));
     attributes = it.GetEntryAttributes();
     fileType = it.GetEntryType();
     // A fixed drive is never hidden or system, whatever its attributes say.
