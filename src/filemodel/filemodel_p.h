@@ -4,6 +4,7 @@
 // Reached through FileModel::d_func() by derived models; not installed.
 
 #include "filemodel/filemodel.h"
+#include "filemodel/lazyvector_p.h"
 
 #include <QHash>
 #include <QIcon>
@@ -55,33 +56,34 @@ public:
         QString ownFullPath;   // empty when composedPath
         QString ownUncPath;    // null when equal to the full path
         QString path;
-        bool composedPath = false;
         qint64 size = -1;   // -1 for a directory other than a fixed drive
         QString displayType;
         QIcon icon;
         QDateTime lastModified;
-        bool hidden = false;
-        bool symlink = false;
-        bool system = false;
-        bool isDir = false;
-        bool isFile = false;
-        bool isDrive = false;
-        bool isType131 = false;
-        bool populated = false;
-        bool hasChildren = false;
+        // One bit each: a model holds a node per entry it was given.
+        bool composedPath : 1;
+        bool hidden : 1;
+        bool symlink : 1;
+        bool system : 1;
+        bool isDir : 1;
+        bool isFile : 1;
+        bool isDrive : 1;
+        bool isType131 : 1;
+        bool populated : 1;
+        bool hasChildren : 1;
         // Set when fetchMore sent the request: a repeated call while the answer travels
         // sends nothing (canFetchMore stays true until the children arrive).
-        bool fetchRequested = false;
+        bool fetchRequested : 1;
+        mutable bool entriesValid : 1;   // entryOfPosition is up to date
+        bool needsSort : 1;
+        bool invalidateOnDestroy : 1;
         std::weak_ptr<FileSystemNode> parent;
-        std::vector<std::shared_ptr<FileSystemNode>> children;
-        std::vector<int> visibleChildren;
+        LazyVector<std::shared_ptr<FileSystemNode>> children;
+        LazyVector<int> visibleChildren;
         // Inverse of visibleChildren (entry of each child position, -1 when hidden), rebuilt
         // on demand after visibleChildren or children changed: keeps index(node) O(1)
         // between changes instead of a scan of the rows.
-        mutable std::vector<int> entryOfPosition;
-        mutable bool entriesValid = false;
-        bool needsSort = false;
-        bool invalidateOnDestroy;
+        mutable LazyVector<int> entryOfPosition;
         std::shared_ptr<Registry> registry;
     };
     using NodePtr = std::shared_ptr<FileSystemNode>;

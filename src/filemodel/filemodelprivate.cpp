@@ -57,7 +57,8 @@ int CompareKeys(const Key &a, const Key &b)
 
 // Shifts every position at or after `from` by `delta` (insertions: +1 from the new place;
 // removals: -1 after the removed one, which the caller drops first).
-void ShiftPositions(std::vector<int> &positions, int from, int delta)
+template <typename Positions>
+void ShiftPositions(Positions &positions, int from, int delta)
 {
     for (int &p : positions) {
         if (p >= from)
@@ -103,8 +104,8 @@ void SortNearlySorted(std::vector<int> &items, Less less)
 
 // The first entry of `list` from `start` on that sorts after `item`: galloping from `start`,
 // so an item that belongs near the previous one costs a few comparisons, not log n.
-template <typename Less>
-std::size_t UpperBoundFrom(const std::vector<int> &list, std::size_t start, int item, Less less)
+template <typename List, typename Less>
+std::size_t UpperBoundFrom(const List &list, std::size_t start, int item, Less less)
 {
     std::size_t low = start, step = 1, high = start;
     while (high < list.size() && !less(item, list[high])) {
@@ -124,7 +125,9 @@ std::size_t UpperBoundFrom(const std::vector<int> &list, std::size_t start, int 
 
 Node::FileSystemNode(FileInfoPtr record, std::weak_ptr<FileSystemNode> parent, bool invalidateOnDestroy,
                      std::shared_ptr<Registry> registry)
-    : parent(std::move(parent)), invalidateOnDestroy(invalidateOnDestroy), registry(std::move(registry))
+    : composedPath(false), hidden(false), symlink(false), system(false), isDir(false), isFile(false), isDrive(false),
+      isType131(false), populated(false), hasChildren(false), fetchRequested(false), entriesValid(false),
+      needsSort(false), invalidateOnDestroy(invalidateOnDestroy), parent(std::move(parent)), registry(std::move(registry))
 {
     SetInfo(std::move(record));
     this->registry->insert(this);
@@ -788,7 +791,7 @@ void FileModelPrivate::RefreshModel()
         InfoWasUpdated(root->info);
     }
     facade->RetrieveChildren(root->info, {}, FileInfoPtr(), false, true);
-    for (const NodePtr &child : std::vector<NodePtr>(root->children))
+    for (const NodePtr &child : root->children.Snapshot())
         RefreshModelRecursive(child);
 }
 
@@ -799,7 +802,7 @@ void FileModelPrivate::RefreshModelRecursive(const NodePtr &start)
     facade->RefreshInfo(start->info, start->FullPath());
     if (const NodePtr resolved = ResolveDelivered(start->info))
         facade->RetrieveChildren(resolved->info, Ancestors(resolved), FileInfoPtr());
-    for (const NodePtr &child : std::vector<NodePtr>(start->children))
+    for (const NodePtr &child : start->children.Snapshot())
         RefreshModelRecursive(child);
 }
 
