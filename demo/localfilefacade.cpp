@@ -70,7 +70,7 @@ public:
         for (std::size_t i = 0; i < count && !cancelled; ++i) {
             if (i == names.head)
                 names.SortRest();   // the first batch is on its way meanwhile
-            if (auto record = MakeRecord(dir, folder, names.TakeName(i))) {
+            if (auto record = MakeRecord(dir, folder, names.Name(i))) {
                 all << record;
                 batch << record;
             }
@@ -102,28 +102,29 @@ private:
     };
 
     // The entry names of a folder in delivery order, the first `head` of them ready first.
-    // Each name is sorted by a key: its case-folded UTF-16 code units, big-endian, so that
-    // plain byte order is the order of QString::compare(Qt::CaseInsensitive), which folds
-    // unit by unit (a surrogate pair by its code point, in its low unit). The keys live in
-    // one buffer and go once the order is known.
+    // Each name is sorted by a key: its UTF-16 code units case-folded as
+    // QString::compare(Qt::CaseInsensitive) folds them (unit by unit; a surrogate pair by its
+    // code point, in its low unit), each written as UTF-8 writes a code point. That encoding
+    // keeps the order of the units, so plain byte order is the order of the comparison, and
+    // an ASCII name's key is one byte a letter. The keys go once the order is known.
     struct SortedNames
     {
-        std::vector<QString> names;         // each becomes its record's name
+        native_dir::NameList names;
         std::vector<std::uint32_t> order;   // indexes into `names`, delivery order
         std::size_t head = 0;
 
         SortedNames(native_dir &dir, std::size_t wantedHead) : names(dir.EnumerateNames())
         {
-            std::size_t units = 0;
-            for (const QString &name : names)
-                units += std::size_t(name.size());
-            keys.reserve(2 * units);
-            keyEnds.reserve(names.size());
-            for (const QString &name : names) {
-                AppendKey(name);
+            std::size_t bytes = 0;
+            for (std::size_t i = 0; i < names.Size(); ++i)
+                bytes += names.Local(i).size();
+            keys.reserve(bytes + bytes / 2);   // a non-ASCII unit may take a byte more than in UTF-8
+            keyEnds.reserve(names.Size());
+            for (std::size_t i = 0; i < names.Size(); ++i) {
+                AppendKey(names.Local(i));
                 keyEnds.push_back(std::uint32_t(keys.size()));
             }
-            order.resize(names.size());
+            order.resize(names.Size());
             for (std::size_t i = 0; i < order.size(); ++i)
                 order[i] = std::uint32_t(i);
             head = std::min(wantedHead, order.size());
@@ -138,28 +139,47 @@ private:
             std::string().swap(keys);   // (assigning {} would keep the buffers)
             std::vector<std::uint32_t>().swap(keyEnds);
         }
-        // The name at place `i` of the delivery order, handed over: asked once per place.
-        QString TakeName(std::size_t i) { return std::move(names[order[i]]); }
+        QString Name(std::size_t i) const { return names.Name(order[i]); }
 
     private:
         std::string keys;
         std::vector<std::uint32_t> keyEnds;
 
-        void AppendKey(const QString &name)
+        void AppendUnit(char16_t unit)
         {
-            char16_t previous = 0;
-            for (const QChar c : name) {
-                const char16_t unit = c.unicode();
-                char32_t folded;
-                if (unit < 0x80)
-                    folded = unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
-                else if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(previous))
-                    folded = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(previous, unit)));
-                else
-                    folded = QChar::toCaseFolded(char32_t(unit));
-                previous = unit;
-                keys.push_back(char(folded >> 8));
-                keys.push_back(char(folded & 0xFF));
+            if (unit < 0x80) {
+                keys.push_back(char(unit));
+            } else if (unit < 0x800) {
+                keys.push_back(char(0xC0 | (unit >> 6)));
+                keys.push_back(char(0x80 | (unit & 0x3F)));
+            } else {
+                keys.push_back(char(0xE0 | (unit >> 12)));
+                keys.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
+                keys.push_back(char(0x80 | (unit & 0x3F)));
+            }
+        }
+        // `name`: valid UTF-8, as the listing gives it.
+        void AppendKey(std::string_view name)
+        {
+            const auto *text = reinterpret_cast<const unsigned char *>(name.data());
+            for (std::size_t i = 0; i < name.size();) {
+                const unsigned char lead = text[i];
+                if (lead < 0x80) {
+                    keys.push_back(char(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead));
+                    ++i;
+                    continue;
+                }
+                const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+                char32_t code = lead & (0x3F >> extra);
+                for (int k = 1; k <= extra; ++k)
+                    code = (code << 6) | (text[i + std::size_t(k)] & 0x3F);
+                i += std::size_t(extra) + 1;
+                if (QChar::requiresSurrogates(code)) {
+                    AppendUnit(QChar::highSurrogate(code));
+                    AppendUnit(QChar::lowSurrogate(QChar::toCaseFolded(code)));
+                } else {
+                    AppendUnit(char16_t(QChar::toCaseFolded(code)));
+                }
             }
         }
         std::string_view Key(std::uint32_t i) const
@@ -184,7 +204,7 @@ private:
         names.SortRest();
         QList<FileInfoPtr> items;
         for (std::size_t i = 0; i < names.order.size(); ++i) {
-            if (auto record = MakeRecord(dir, folder, names.TakeName(i)))
+            if (auto record = MakeRecord(dir, folder, names.Name(i)))
                 items << std::move(record);
         }
         return items;

@@ -191,11 +191,10 @@ int Describe(int dirFd, const char *name, dev_t parentDevice, bool checkMount, E
     return 0;
 }
 
-// The next entry other than "." and "..", its name decoded into `name`. Entries whose name
-// is not UTF-8 are skipped and recorded in `error`; so is a failed read. Null at the end.
-const dirent *NextEntry(DIR *handle, const QString &folder, QString &name, Common::Error &error)
+// The next entry other than "." and "..", its name decoded into `decoded`. Entries whose
+// name is not UTF-8 are skipped and recorded in `error`; so is a failed read. Null at the end.
+const dirent *NextEntry(DIR *handle, const QString &folder, std::u16string &decoded, Common::Error &error)
 {
-    thread_local std::u16string decoded;   // reused: one allocation per name, the QString's
     for (;;) {
         errno = 0;
         const dirent *d = readdir(handle);
@@ -207,10 +206,8 @@ const dirent *NextEntry(DIR *handle, const QString &folder, QString &name, Commo
         const char *raw = d->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        if (DecodeUtf8(raw, std::strlen(raw), decoded)) {
-            name = QString(reinterpret_cast<const QChar *>(decoded.data()), int(decoded.size()));
+        if (DecodeUtf8(raw, std::strlen(raw), decoded))
             return d;
-        }
         error = DirError(InvalidEntryName,
                          QStringLiteral("The name of an entry in %1 is not valid UTF-8: %2")
                              .arg(folder, QString::fromLatin1(QByteArray(raw).toPercentEncoding())),
@@ -304,12 +301,13 @@ public:
     {
         valid = false;
         while (handle) {
-            const dirent *d = NextEntry(handle, folder, entry.name, error);
+            const dirent *d = NextEntry(handle, folder, decoded, error);
             if (!d) {
                 closedir(handle);
                 handle = nullptr;
                 return false;
             }
+            entry.name = QString(reinterpret_cast<const QChar *>(decoded.data()), int(decoded.size()));
             const char *name = d->d_name;
             const int result = Describe(dirfd(handle), name, device, true, entry);
             if (result == ENOENT)
@@ -333,6 +331,7 @@ public:
 private:
     QString folder;
     DIR *handle = nullptr;
+    std::u16string decoded;   // reused for every name
     dev_t device = 0;
 };
 
@@ -522,12 +521,19 @@ const void *native_dir::GetItemIdList(const file_identifier *ident, bool relativ
     return list.get();
 }
 
-std::vector<QString> native_dir::EnumerateNames()
+native_dir::NameList native_dir::EnumerateNames()
 {
-    std::vector<QString> names;
+    NameList names;
+    auto add = [&names](const char *name, std::size_t length) {
+        names.starts.push_back(std::uint32_t(names.bytes.size()));
+        names.bytes.append(name, length);
+        names.bytes.push_back('\0');
+    };
     if (IsComputerRoot()) {
-        for (auto it = Enumerate(); it->IsValid(); it->Next())
-            names.push_back(FromU16(it->GetEntryName()));
+        for (auto it = Enumerate(); it->IsValid(); it->Next()) {
+            const QByteArray name = FromU16(it->GetEntryName()).toUtf8();
+            add(name.constData(), std::size_t(name.size()));
+        }
         return names;
     }
     DIR *handle = opendir(QFile::encodeName(path).constData());
@@ -535,9 +541,16 @@ std::vector<QString> native_dir::EnumerateNames()
         error = DirError(CannotOpenFolder, QStringLiteral("Cannot open the folder %1").arg(path), path, errno);
         return names;
     }
-    QString name;
-    while (NextEntry(handle, path, name, error))
-        names.push_back(name);
+    // The folder's own size is about what its names take (a little more): reserved, the
+    // buffers never move, and what stays unused is never touched.
+    struct stat st;
+    if (fstat(dirfd(handle), &st) == 0 && st.st_size > 0 && st.st_size < (std::int64_t(1) << 30)) {
+        names.bytes.reserve(std::size_t(st.st_size));
+        names.starts.reserve(std::size_t(st.st_size) / 24);
+    }
+    std::u16string decoded;
+    while (const dirent *d = NextEntry(handle, path, decoded, error))
+        add(d->d_name, std::strlen(d->d_name));
     closedir(handle);
     return names;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Shell {
@@ -49,7 +50,8 @@ public:
     // The names of the folder's entries (readdir only, no stat), for sources that order the
     // entries before describing them. Names that are not UTF-8 are skipped and put the
     // directory in its error state; so does a folder that cannot be read.
-    std::vector<QString> EnumerateNames();
+    class NameList;
+    NameList EnumerateNames();
 
     // The folder, with a trailing '/'; empty for the computer root.
     QString GetPath() const { return path; }
@@ -68,6 +70,30 @@ private:
     dev_t descriptorDevice = 0;
     std::mutex listsMutex;
     std::map<std::pair<QString, bool>, std::unique_ptr<Shell::ItemIdList>> itemIdLists;
+};
+
+// Entry names as read, UTF-8, one after the other in one buffer: a listing of 100,000
+// entries costs two allocations and about a third of the memory of a string per name
+// until the names are taken out one by one.
+class PLATFORM_EXPORT native_dir::NameList
+{
+public:
+    std::size_t Size() const { return starts.size(); }
+    std::string_view Local(std::size_t i) const
+    {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : bytes.size() - 1;
+        return std::string_view(bytes).substr(starts[i], end - starts[i]);
+    }
+    QString Name(std::size_t i) const
+    {
+        const std::string_view name = Local(i);
+        return QString::fromUtf8(name.data(), int(name.size()));
+    }
+
+private:
+    friend class native_dir;
+    std::string bytes;                   // every name followed by a NUL
+    std::vector<std::uint32_t> starts;   // where each name begins in `bytes`
 };
 
 // The identifier of a native entry: its name in its directory.
