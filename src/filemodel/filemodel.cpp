@@ -45,12 +45,12 @@ FileModel::~FileModel() = default;
 
 QModelIndex FileModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || row >= rowCount(parent) || column >= columnCount(parent))
+    if (row < 0 || column < 0 || column >= columnCount(parent) || parent.column() > 0)
         return QModelIndex();
     const FileModelPrivate *d = d_func();
-    const auto parentNode = parent.isValid() && parent.model() == this ? d->node(parent) : d->root;
-    const auto child = parentNode ? d->ChildAtRow(*parentNode, row) : nullptr;
-    return child ? createIndex(row, column, child.get()) : QModelIndex();
+    const auto *parentNode = d->NodeAt(parent);
+    const auto *child = parentNode ? d->ChildNodeAt(*parentNode, row) : nullptr;
+    return child ? createIndex(row, column, const_cast<FileModelPrivate::FileSystemNode *>(child)) : QModelIndex();
 }
 
 QModelIndex FileModel::parent(const QModelIndex &child) const
@@ -67,7 +67,7 @@ int FileModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
-    const auto n = d_func()->node(parent);
+    const auto *n = d_func()->NodeAt(parent);
     return n ? int(n->visibleChildren.size()) : 0;
 }
 
@@ -82,7 +82,7 @@ bool FileModel::hasChildren(const QModelIndex &parent) const
         return false;
     if (!parent.isValid())
         return true;
-    const auto n = d_func()->node(parent);
+    const auto *n = d_func()->NodeAt(parent);
     return n && (n->isDrive || n->hasChildren);
 }
 
@@ -91,7 +91,7 @@ QVariant FileModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.model() != this)
         return QVariant();
     const FileModelPrivate *d = d_func();
-    if (!d->node(index))
+    if (!d->NodeAt(index))
         return QVariant();   // a stale index names no row
     switch (role) {
     case Qt::DisplayRole:
@@ -109,7 +109,7 @@ QVariant FileModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole: {
         if (index.column() != 0)
             return QVariant();
-        const auto n = d->node(index);
+        const auto *n = d->NodeAt(index);
         if (!n)
             return QVariant();
         if (!n->icon.isNull())
@@ -149,7 +149,7 @@ QVariant FileModel::headerData(int section, Qt::Orientation orientation, int rol
 
 bool FileModel::canFetchMore(const QModelIndex &parent) const
 {
-    const auto n = d_func()->node(parent);
+    const auto *n = d_func()->NodeAt(parent);
     return n && !n->populated;
 }
 

@@ -101,6 +101,10 @@ public:
 
     // Index mapping (node tree half).
     NodePtr node(const QModelIndex &index) const;                 // O(1): one registry lookup
+    // The same without taking a share of the node, for the read-only calls a view makes by
+    // the hundred thousand: valid until the tree changes.
+    const FileSystemNode *NodeAt(const QModelIndex &index) const;
+    const FileSystemNode *ChildNodeAt(const FileSystemNode &parent, int row) const;
     NodePtr node(const FileInfoPtr &record, bool create);         // O(depth · log children)
     QModelIndex index(const NodePtr &node) const;                 // O(log children + rows)
     QModelIndex index(const FileInfoPtr &record);

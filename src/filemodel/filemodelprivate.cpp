@@ -118,6 +118,24 @@ std::size_t UpperBoundFrom(const List &list, std::size_t start, int item, Less l
                        - list.begin());
 }
 
+// Whether child i holds record i, for every i. Each step reads a node and a list element
+// that lie anywhere in memory: they are asked for a few steps ahead, so that on a folder
+// of 100,000 entries the misses overlap instead of queueing.
+bool HoldsExactly(const LazyVector<NodePtr> &children, const QList<FileInfoPtr> &files)
+{
+    constexpr std::size_t ahead = 8;
+    const std::size_t count = children.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count) {
+            __builtin_prefetch(children[i + ahead].get());
+            __builtin_prefetch(&files.at(int(i + ahead)));
+        }
+        if (children[i]->info != files.at(int(i)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -209,18 +227,22 @@ void FileModelPrivate::SetFileFacade(std::shared_ptr<FileFacade> newFacade)
 // ---------------------------------------------------------------------------------------
 // Index mapping
 
-NodePtr FileModelPrivate::node(const QModelIndex &index) const
+const Node *FileModelPrivate::NodeAt(const QModelIndex &index) const
 {
     if (!root)
         return nullptr;
     if (!index.isValid())
-        return root;
+        return root.get();
     if (index.model() != q_ptr)
         return nullptr;
     auto *address = static_cast<Node *>(index.internalPointer());
-    if (!nodeRegistry->contains(address))
-        return nullptr;   // a stale index: its node is gone
-    return address->weak_from_this().lock();
+    return nodeRegistry->contains(address) ? address : nullptr;   // else a stale index: its node is gone
+}
+
+NodePtr FileModelPrivate::node(const QModelIndex &index) const
+{
+    const Node *found = NodeAt(index);
+    return found ? const_cast<Node *>(found)->weak_from_this().lock() : nullptr;
 }
 
 int FileModelPrivate::LowerBound(const Node &parent, const QString &fullPath, const QString &fileName, int first,
@@ -322,6 +344,15 @@ NodePtr FileModelPrivate::ChildAtRow(const Node &parent, int row) const
     return parent.children[std::size_t(parent.visibleChildren[std::size_t(entry)])];
 }
 
+const Node *FileModelPrivate::ChildNodeAt(const Node &parent, int row) const
+{
+    const int count = int(parent.visibleChildren.size());
+    if (row < 0 || row >= count)
+        return nullptr;
+    const int entry = sortOrder == Qt::DescendingOrder ? count - 1 - row : row;
+    return parent.children[std::size_t(parent.visibleChildren[std::size_t(entry)])].get();
+}
+
 NodePtr FileModelPrivate::node(const FileInfoPtr &record, bool create)
 {
     if (!root || !facade)
@@ -371,25 +402,25 @@ QList<FileInfoPtr> FileModelPrivate::Ancestors(const NodePtr &start) const
 
 QString FileModelPrivate::Name(const QModelIndex &index) const
 {
-    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
     return n ? n->displayName : QString();
 }
 
 QString FileModelPrivate::Path(const QModelIndex &index) const
 {
-    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
     return n ? n->path : QString();
 }
 
 QString FileModelPrivate::Type(const QModelIndex &index) const
 {
-    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
     return n ? n->displayType : QString();
 }
 
 QString FileModelPrivate::Size(const QModelIndex &index) const
 {
-    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
     if (!n || (n->isDir && !n->isType131) || (n->isType131 && n->size == 0))
         return QString();
     // Always in KB without decimals: 2048 bytes show as 2 KB.
@@ -398,7 +429,7 @@ QString FileModelPrivate::Size(const QModelIndex &index) const
 
 QString FileModelPrivate::Time(const QModelIndex &index) const
 {
-    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
     if (!n || !n->lastModified.isValid() || n->lastModified.toSecsSinceEpoch() == 0)
         return QString();
     return QLocale::system().toString(n->lastModified, QLocale::ShortFormat);
@@ -406,7 +437,7 @@ QString FileModelPrivate::Time(const QModelIndex &index) const
 
 QIcon FileModelPrivate::Icon(const QModelIndex &index) const
 {
-    const NodePtr n = index.isValid() ? node(index) : nullptr;
+    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
     return n ? n->icon : QIcon();
 }
 
@@ -720,9 +751,7 @@ void FileModelPrivate::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr pa
     // Usually the list holds exactly the records the children hold, in the same order: then
     // nothing is gone, found in one pass without building a key.
     const auto &children = parent->children;
-    const bool unchanged = std::size_t(files.size()) == children.size()
-        && std::equal(children.begin(), children.end(), files.begin(),
-                      [](const NodePtr &child, const FileInfoPtr &f) { return child->info == f; });
+    const bool unchanged = std::size_t(files.size()) == children.size() && HoldsExactly(children, files);
     if (!unchanged) {
         // The keys of the complete list, in its (required) order, for bisection.
         std::vector<std::pair<QString, QString>> keys;
