@@ -5,6 +5,7 @@
 
 #include "filemodel/filemodel.h"
 #include "filemodel/lazyvector_p.h"
+#include "filemodel/noderegistry_p.h"
 
 #include <QHash>
 #include <QIcon>
@@ -32,7 +33,7 @@ public:
     //                    row r (descending) = children[visibleChildren[size - 1 - r]]
     struct UIKIT_EXT_EXPORT FileSystemNode : std::enable_shared_from_this<FileSystemNode>
     {
-        using Registry = QSet<FileSystemNode *>;
+        using Registry = NodeRegistry;
 
         FileSystemNode(FileInfoPtr info, std::weak_ptr<FileSystemNode> parent, bool invalidateOnDestroy,
                        std::shared_ptr<Registry> registry);
