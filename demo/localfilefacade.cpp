@@ -81,7 +81,10 @@ public:
                 delivered += batch.size();
                 Q_EMIT facade->additions(usedRoot, parent, batch);
                 batch.clear();
-                batchSize = std::min(batchSize * 4, int(largestBatch));
+                // Growing, but never more than half of what is left: the last batches
+                // are small, so the model is done soon after the last entry was read.
+                const int left = int(count - i - 1);
+                batchSize = std::min({batchSize * 4, int(largestBatch), std::max(int(firstBatch), left / 2)});
             }
         }
         if (!cancelled && generation == requestGeneration) {
