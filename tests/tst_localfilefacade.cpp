@@ -75,9 +75,10 @@ void TestLocalFileFacade::listsInBatchesSortedAndComplete()
     own->SetBatchSizes(2, 4);
     // Deliveries still queued when the test ends die with this receiver, not in the next test.
     QObject receiver;
-    int rootBatches = 0;
-    connect(own.get(), &FileFacade::additions, &receiver, [&](FileInfoWeakPtr, FileInfoPtr parent, QList<FileInfoPtr>) {
-        rootBatches += parent == own->GetRoot();
+    QList<int> rootBatches;
+    connect(own.get(), &FileFacade::additions, &receiver, [&](FileInfoWeakPtr, FileInfoPtr parent, QList<FileInfoPtr> records) {
+        if (parent == own->GetRoot())
+            rootBatches << records.size();
     });
     QList<QList<FileInfoPtr>> complete;
     connect(own.get(), &FileFacade::newListOfFiles, &receiver,
@@ -90,8 +91,9 @@ void TestLocalFileFacade::listsInBatchesSortedAndComplete()
     tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     model->fetchMore(QModelIndex());
     QTRY_COMPARE(complete.count(), 1);
-    // 7 entries in batches of 2, 4 and 1, each in delivery order.
-    QCOMPARE(rootBatches, 3);
+    // 7 entries in batches of at most 4, growing from 2 but never above half of what is
+    // left, each in delivery order.
+    QCOMPARE(rootBatches, (QList<int>{2, 2, 2, 1}));
     QStringList order;
     for (const auto &r : complete[0])
         order << r->GetFileName();
