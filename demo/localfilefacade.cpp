@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QSemaphore>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ class LocalLister : public QObject
 {
     Q_OBJECT
 public:
-    explicit LocalLister(LocalFileFacade *facade) : facade(facade) {}
+    explicit LocalLister(LocalFileFacade *facade) : facade(facade) { helper.setMaxThreadCount(1); }
 
     std::atomic<quint64> generation{0};   // bumped by CancelRetrieveChildren
     std::atomic<int> firstBatch{256};
@@ -65,27 +67,27 @@ public:
         QList<FileInfoPtr> all;   // the complete list, and then what the watch compares with
         all.reserve(int(count));
         QList<FileInfoPtr> batch;
-        int batchSize = firstBatch;
+        std::size_t batchSize = std::size_t(int(firstBatch));
         bool cancelled = false;
-        for (std::size_t i = 0; i < count && !cancelled; ++i) {
-            if (i == names.head)
+        for (std::size_t begin = 0; begin < count;) {
+            if (begin == names.head)
                 names.SortRest();   // the first batch is on its way meanwhile
-            if (auto record = MakeRecord(dir, folder, names.Name(i))) {
-                all << record;
-                batch << record;
-            }
-            if (batch.size() >= batchSize || (i + 1 == count && !batch.isEmpty())) {
-                cancelled = generation != requestGeneration;
-                if (cancelled)
-                    break;   // what was delivered stays
+            const std::size_t end = std::min(count, begin + batchSize);
+            MakeRecords(dir, folder, names, begin, end, batch);
+            all += batch;
+            begin = end;
+            cancelled = generation != requestGeneration;
+            if (cancelled)
+                break;   // what was delivered stays
+            if (!batch.isEmpty()) {
                 delivered += batch.size();
                 Q_EMIT facade->additions(usedRoot, parent, batch);
                 batch.clear();
-                // Growing, but never more than half of what is left: the last batches
-                // are small, so the model is done soon after the last entry was read.
-                const int left = int(count - i - 1);
-                batchSize = std::min({batchSize * 4, int(largestBatch), std::max(int(firstBatch), left / 2)});
             }
+            // Growing, but never more than half of what is left: the last batches are
+            // small, so the model is done soon after the last entry was read.
+            batchSize = std::min({batchSize * 4, std::size_t(int(largestBatch)),
+                                  std::max(std::size_t(int(firstBatch)), (count - begin) / 2)});
         }
         if (!cancelled && generation == requestGeneration) {
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
@@ -192,6 +194,34 @@ private:
         }
     };
 
+    // The records of names [begin, end) in delivery order, into `into`. Describing an entry
+    // is one lstat, a call into the kernel that waits on nothing else: a large range is
+    // shared with a helper thread, which makes the second half meanwhile.
+    void MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
+                     std::size_t begin, std::size_t end, QList<FileInfoPtr> &into)
+    {
+        const std::size_t split = end - begin >= 64 ? begin + (end - begin) / 2 : end;
+        std::vector<LocalPtr> second(end - split);
+        QSemaphore done;
+        if (split < end) {
+            helper.start([&] {
+                for (std::size_t i = split; i < end; ++i)
+                    second[i - split] = MakeRecord(dir, folder, names.Name(i));
+                done.release();
+            });
+        }
+        for (std::size_t i = begin; i < split; ++i) {
+            if (auto record = MakeRecord(dir, folder, names.Name(i)))
+                into << std::move(record);
+        }
+        if (split < end)
+            done.acquire();
+        for (LocalPtr &record : second) {
+            if (record)
+                into << std::move(record);
+        }
+    }
+
     // The record of one entry; empty when it is gone since it was listed.
     static LocalPtr MakeRecord(const std::shared_ptr<native_dir> &dir, const QString &folder, const QString &name)
     {
@@ -284,6 +314,7 @@ private:
     }
 
     LocalFileFacade *facade;
+    QThreadPool helper;   // one thread, shares the describing of large listings
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settle = nullptr;
     QSet<QString> dirty;

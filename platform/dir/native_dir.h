@@ -28,7 +28,8 @@ struct ItemIdList;
 // 137 other. Attributes: hidden for dot-names, directory, read-only where the user cannot
 // write, reparse point for links.
 //
-// Enumeration runs on any one thread at a time; GetItemIdList may be called from others.
+// Enumeration runs on any one thread at a time; GetIterator and GetItemIdList may be called
+// from several at once.
 class PLATFORM_EXPORT native_dir : public i_dir, public std::enable_shared_from_this<native_dir>
 {
 public:
