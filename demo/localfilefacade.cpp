@@ -200,7 +200,7 @@ private:
     void MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
                      std::size_t begin, std::size_t end, QList<FileInfoPtr> &into)
     {
-        const std::size_t split = end - begin >= 64 ? begin + (end - begin) / 2 : end;
+        const std::size_t split = end - begin >= 1024 ? begin + (end - begin) / 2 : end;
         std::vector<LocalPtr> second(end - split);
         QSemaphore done;
         if (split < end) {
