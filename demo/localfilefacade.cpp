@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSemaphore>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -47,7 +48,10 @@ class LocalLister : public QObject
 {
     Q_OBJECT
 public:
-    explicit LocalLister(LocalFileFacade *facade) : facade(facade) { helper.setMaxThreadCount(1); }
+    explicit LocalLister(LocalFileFacade *facade) : facade(facade)
+    {
+        helper.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 3));
+    }
 
     std::atomic<quint64> generation{0};   // bumped by CancelRetrieveChildren
     std::atomic<int> firstBatch{256};
@@ -196,27 +200,30 @@ private:
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry
     // is one lstat, a call into the kernel that waits on nothing else: a large range is
-    // shared with a helper thread, which makes the second half meanwhile.
+    // shared with the helper threads, each taking the next 64 names until none are left,
+    // so a thread that gets less time from the scheduler simply takes fewer.
     void MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
                      std::size_t begin, std::size_t end, QList<FileInfoPtr> &into)
     {
-        const std::size_t split = end - begin >= 1024 ? begin + (end - begin) / 2 : end;
-        std::vector<LocalPtr> second(end - split);
+        std::vector<LocalPtr> made(end - begin);
+        std::atomic<std::size_t> next{begin};
+        auto work = [&] {
+            for (std::size_t from; (from = next.fetch_add(64)) < end;) {
+                for (std::size_t i = from; i < std::min(end, from + 64); ++i)
+                    made[i - begin] = MakeRecord(dir, folder, names.Name(i));
+            }
+        };
+        const int helpers = end - begin >= 1024 ? helper.maxThreadCount() : 0;
         QSemaphore done;
-        if (split < end) {
+        for (int h = 0; h < helpers; ++h) {
             helper.start([&] {
-                for (std::size_t i = split; i < end; ++i)
-                    second[i - split] = MakeRecord(dir, folder, names.Name(i));
+                work();
                 done.release();
             });
         }
-        for (std::size_t i = begin; i < split; ++i) {
-            if (auto record = MakeRecord(dir, folder, names.Name(i)))
-                into << std::move(record);
-        }
-        if (split < end)
-            done.acquire();
-        for (LocalPtr &record : second) {
+        work();
+        done.acquire(helpers);
+        for (LocalPtr &record : made) {
             if (record)
                 into << std::move(record);
         }
@@ -314,7 +321,7 @@ private:
     }
 
     LocalFileFacade *facade;
-    QThreadPool helper;   // one thread, shares the describing of large listings
+    QThreadPool helper;   // a thread per core (at most three) shares in describing large listings
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settle = nullptr;
     QSet<QString> dirty;

@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include "support/modelrows.h"
 
+#include <QSet>
 #include <QtTest>
 
 #include <cstdio>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void cleanup();
     void listsInBatchesSortedAndComplete();
     void deliversInCaseInsensitiveOrder();
+    void describesLargeFoldersInOrder();
     void followsTheDiskLive();
     void expandsSubfoldersOnDemand();
     void recordsAndChains();
@@ -139,6 +141,43 @@ void TestLocalFileFacade::deliversInCaseInsensitiveOrder()
     for (int i = 1; i < order.size(); ++i)
         QVERIFY2(order[i - 1].compare(order[i], Qt::CaseInsensitive) <= 0, qPrintable(order[i - 1] + QLatin1String(" > ") + order[i]));
     QTRY_COMPARE(ownModel.rowCount(), names.size());
+}
+
+// Batches of 1,024 entries and more are described by several threads at once: the records
+// still arrive complete, each once, in order, and with their own sizes.
+void TestLocalFileFacade::describesLargeFoldersInOrder()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        Write(folder.filePath(QStringLiteral("%1file %2").arg(i % 2 ? QStringLiteral("A") : QStringLiteral("b")).arg(i)),
+              QByteArray(i % 7, 'x'));
+    auto own = std::make_shared<LocalFileFacade>(folder.path());
+    QObject receiver;
+    int added = 0;
+    QList<FileInfoPtr> complete;
+    connect(own.get(), &FileFacade::additions, &receiver, [&](FileInfoWeakPtr, FileInfoPtr, QList<FileInfoPtr> records) {
+        added += records.size();
+    });
+    connect(own.get(), &FileFacade::newListOfFiles, &receiver, [&](FileInfoWeakPtr, FileInfoPtr, QList<FileInfoPtr> files) {
+        complete = files;
+    });
+    FileModel ownModel(own);
+    QAbstractItemModelTester ownTester(&ownModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ownModel.fetchMore(QModelIndex());
+    QTRY_COMPARE(complete.size(), count);
+    QCOMPARE(added, count);
+    QSet<QString> seen;
+    for (int i = 0; i < count; ++i) {
+        const QString name = complete[i]->GetFileName();
+        seen.insert(name);
+        QCOMPARE(complete[i]->GetSize(), qint64(name.section(QLatin1Char(' '), 1).toInt() % 7));
+        if (i > 0)
+            QVERIFY(complete[i - 1]->GetFileName().compare(name, Qt::CaseInsensitive) < 0);
+    }
+    QCOMPARE(seen.size(), count);
+    QTRY_COMPARE(ownModel.rowCount(), count);
 }
 
 void TestLocalFileFacade::followsTheDiskLive()
