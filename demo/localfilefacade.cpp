@@ -93,6 +93,7 @@ public:
             batchSize = std::min({batchSize * 4, std::size_t(int(largestBatch)),
                                   std::max(std::size_t(int(firstBatch)), (count - begin) / 2)});
         }
+        names.Release();
         if (!cancelled && generation == requestGeneration) {
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
             Q_EMIT facade->setPopulated(parent, true);
@@ -149,6 +150,12 @@ private:
             std::vector<std::uint32_t>().swap(keyEnds);
         }
         QString Name(std::size_t i) const { return names.Name(order[i]); }
+        // Once every record is made: the names' memory goes back before the complete list.
+        void Release()
+        {
+            names = native_dir::NameList();
+            std::vector<std::uint32_t>().swap(order);
+        }
 
     private:
         std::string keys;

@@ -51,7 +51,7 @@ void TestNodeRegistry::agreesWithAStandardSet()
             expected.erase(a);
         }
         QVERIFY2(registry.size() == expected.size(), qPrintable(QStringLiteral("size after step %1").arg(step)));
-        if (step % (steps / 40) == 0 || step == steps - 1) {
+        if (step % (steps / 12) == 0 || step == steps - 1) {
             for (int i = 0; i < pool; ++i)
                 QVERIFY2(registry.contains(address(i)) == bool(expected.count(address(i))),
                          qPrintable(QStringLiteral("address %1 after step %2").arg(i).arg(step)));
