@@ -220,7 +220,7 @@ private:
                     made[i - begin] = MakeRecord(dir, folder, names.Name(i));
             }
         };
-        const int helpers = end - begin >= 1024 ? helper.maxThreadCount() : 0;
+        const int helpers = end - begin >= 256 ? helper.maxThreadCount() : 0;
         QSemaphore done;
         for (int h = 0; h < helpers; ++h) {
             helper.start([&] {

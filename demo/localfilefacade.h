@@ -19,7 +19,7 @@ class LocalLister;
 // Threads: the facade lives in the GUI thread and answers the synchronous operations there
 // (FileInfoByPath, GetInfoChain, RefreshInfo, CreateFolder, Rename). The lister lives in
 // its own thread; requests reach it queued, and its signals reach the models queued. For
-// a batch of 1,024 entries or more, helper threads (one per core, at most three) describe
+// a batch of 256 entries or more, helper threads (one per core, at most three) describe
 // entries alongside it; only the lister delivers.
 class LocalFileFacade : public VelmoraQT::FileFacade
 {

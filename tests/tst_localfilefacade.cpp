@@ -143,7 +143,7 @@ void TestLocalFileFacade::deliversInCaseInsensitiveOrder()
     QTRY_COMPARE(ownModel.rowCount(), names.size());
 }
 
-// Batches of 1,024 entries and more are described by several threads at once: the records
+// Batches of 256 entries and more are described by several threads at once: the records
 // still arrive complete, each once, in order, and with their own sizes.
 void TestLocalFileFacade::describesLargeFoldersInOrder()
 {

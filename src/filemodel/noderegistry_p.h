@@ -2,9 +2,11 @@
 
 // The addresses of a model's live nodes, asked for every index a view hands back (the
 // internal pointer of a stale index may name a node that is gone). Open addressing with
-// linear probing over a power-of-two table at most three quarters full: about 11 bytes a
-// node where a node-based set takes 40, and one cache line per lookup. Removal moves the
-// rest of the probe run back, so no tombstones pile up.
+// linear probing over a power-of-two table at most seven eighths full: 9 to 18 bytes a
+// node where a node-based set takes 40. Lookups are of live nodes nearly always, which
+// find their address within a few neighbouring slots even when the table is full; only a
+// stale index pays for a longer run. Removal moves the rest of the probe run back, so no
+// tombstones pile up.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,7 @@ class NodeRegistry
 public:
     void insert(const void *address)
     {
-        if (4 * (count + 1) > 3 * table.size())
+        if (8 * (count + 1) > 7 * table.size())
             Grow();
         std::size_t at = Home(address);
         while (table[at] && table[at] != address)
