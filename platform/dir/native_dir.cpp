@@ -475,13 +475,14 @@ native_dir::~native_dir()
 
 int native_dir::FolderDescriptor(dev_t *device)
 {
-    std::lock_guard<std::mutex> lock(descriptorMutex);
-    if (descriptor == -2) {
+    // Opened once; afterwards every caller only reads, from any number of threads at once
+    // (a lock here would be taken once per entry described).
+    std::call_once(descriptorOnce, [this] {
         descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat st;
         if (descriptor >= 0 && fstat(descriptor, &st) == 0)
             descriptorDevice = st.st_dev;
-    }
+    });
     *device = descriptorDevice;
     return descriptor;
 }

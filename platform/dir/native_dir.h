@@ -66,8 +66,8 @@ private:
     int FolderDescriptor(dev_t *device);
 
     QString path;
-    std::mutex descriptorMutex;
-    int descriptor = -2;
+    std::once_flag descriptorOnce;
+    int descriptor = -1;
     dev_t descriptorDevice = 0;
     std::mutex listsMutex;
     std::map<std::pair<QString, bool>, std::unique_ptr<Shell::ItemIdList>> itemIdLists;
