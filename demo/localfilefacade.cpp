@@ -146,8 +146,7 @@ private:
             std::sort(order.begin() + std::ptrdiff_t(head), order.end(),
                       [this](std::uint32_t a, std::uint32_t b) { return Key(a) < Key(b); });
             head = order.size();
-            std::string().swap(keys);   // (assigning {} would keep the buffers)
-            std::vector<std::uint32_t>().swap(keyEnds);
+            ReleaseKeys();
         }
         QString Name(std::size_t i) const { return names.Name(order[i]); }
         // Once every record is made: the names' memory goes back before the complete list.
@@ -155,11 +154,18 @@ private:
         {
             names = native_dir::NameList();
             std::vector<std::uint32_t>().swap(order);
+            ReleaseKeys();
         }
 
     private:
         std::string keys;
         std::vector<std::uint32_t> keyEnds;
+
+        void ReleaseKeys()
+        {
+            std::string().swap(keys);   // (assigning {} would keep the buffers)
+            std::vector<std::uint32_t>().swap(keyEnds);
+        }
 
         void AppendUnit(char16_t unit)
         {
