@@ -191,10 +191,12 @@ int Describe(int dirFd, const char *name, dev_t parentDevice, bool checkMount, E
     return 0;
 }
 
-// The next entry other than "." and "..", its name decoded into `decoded`. Entries whose
-// name is not UTF-8 are skipped and recorded in `error`; so is a failed read. Null at the end.
-const dirent *NextEntry(DIR *handle, const QString &folder, std::u16string &decoded, Common::Error &error)
+// The next entry other than "." and "..", its name decoded into `decoded` (or, without it,
+// only checked: an ASCII name needs no decoding for that). Entries whose name is not UTF-8
+// are skipped and recorded in `error`; so is a failed read. Null at the end.
+const dirent *NextEntry(DIR *handle, const QString &folder, std::u16string *decoded, Common::Error &error)
 {
+    thread_local std::u16string scratch;
     for (;;) {
         errno = 0;
         const dirent *d = readdir(handle);
@@ -206,7 +208,10 @@ const dirent *NextEntry(DIR *handle, const QString &folder, std::u16string &deco
         const char *raw = d->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        if (DecodeUtf8(raw, std::strlen(raw), decoded))
+        const std::size_t length = std::strlen(raw);
+        if (!decoded && std::all_of(raw, raw + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return d;
+        if (DecodeUtf8(raw, length, decoded ? *decoded : scratch))
             return d;
         error = DirError(InvalidEntryName,
                          QStringLiteral("The name of an entry in %1 is not valid UTF-8: %2")
@@ -301,7 +306,7 @@ public:
     {
         valid = false;
         while (handle) {
-            const dirent *d = NextEntry(handle, folder, decoded, error);
+            const dirent *d = NextEntry(handle, folder, &decoded, error);
             if (!d) {
                 closedir(handle);
                 handle = nullptr;
@@ -549,8 +554,7 @@ native_dir::NameList native_dir::EnumerateNames()
         names.bytes.reserve(std::size_t(st.st_size));
         names.starts.reserve(std::size_t(st.st_size) / 24);
     }
-    std::u16string decoded;
-    while (const dirent *d = NextEntry(handle, path, decoded, error))
+    while (const dirent *d = NextEntry(handle, path, nullptr, error))
         add(d->d_name, std::strlen(d->d_name));
     closedir(handle);
     return names;
