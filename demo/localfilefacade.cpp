@@ -1,5 +1,7 @@
 #include "localfilefacade.h"
 
+#include "sortednames.h"
+
 #include "dir/native_dir.h"
 
 #include <QDir>
@@ -67,14 +69,14 @@ public:
         auto dir = native_dir::Open(folder);
         SortedNames names(*dir, std::size_t(int(firstBatch)));
 
-        const std::size_t count = names.order.size();
+        const std::size_t count = names.Size();
         QList<FileInfoPtr> all;   // the complete list, and then what the watch compares with
         all.reserve(int(count));
         QList<FileInfoPtr> batch;
         std::size_t batchSize = std::size_t(int(firstBatch));
         bool cancelled = false;
         for (std::size_t begin = 0; begin < count;) {
-            if (begin == names.head)
+            if (begin == names.Head())
                 names.SortRest();   // the first batch is on its way meanwhile
             const std::size_t end = std::min(count, begin + batchSize);
             MakeRecords(dir, folder, names, begin, end, batch);
@@ -109,106 +111,6 @@ private:
         FileInfoPtr parent;
         FileInfoWeakPtr usedRoot;
         QList<FileInfoPtr> items;   // the records the models took, in delivery order
-    };
-
-    // The entry names of a folder in delivery order, the first `head` of them ready first.
-    // Each name is sorted by a key: its UTF-16 code units case-folded as
-    // QString::compare(Qt::CaseInsensitive) folds them (unit by unit; a surrogate pair by its
-    // code point, in its low unit), each written as UTF-8 writes a code point. That encoding
-    // keeps the order of the units, so plain byte order is the order of the comparison, and
-    // an ASCII name's key is one byte a letter. The keys go once the order is known.
-    struct SortedNames
-    {
-        native_dir::NameList names;
-        std::vector<std::uint32_t> order;   // indexes into `names`, delivery order
-        std::size_t head = 0;
-
-        SortedNames(native_dir &dir, std::size_t wantedHead) : names(dir.EnumerateNames())
-        {
-            std::size_t bytes = 0;
-            for (std::size_t i = 0; i < names.Size(); ++i)
-                bytes += names.Local(i).size();
-            keys.reserve(bytes + bytes / 2);   // a non-ASCII unit may take a byte more than in UTF-8
-            keyEnds.reserve(names.Size());
-            for (std::size_t i = 0; i < names.Size(); ++i) {
-                AppendKey(names.Local(i));
-                keyEnds.push_back(std::uint32_t(keys.size()));
-            }
-            order.resize(names.Size());
-            for (std::size_t i = 0; i < order.size(); ++i)
-                order[i] = std::uint32_t(i);
-            head = std::min(wantedHead, order.size());
-            std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(head), order.end(),
-                              [this](std::uint32_t a, std::uint32_t b) { return Key(a) < Key(b); });
-        }
-        void SortRest()
-        {
-            std::sort(order.begin() + std::ptrdiff_t(head), order.end(),
-                      [this](std::uint32_t a, std::uint32_t b) { return Key(a) < Key(b); });
-            head = order.size();
-            ReleaseKeys();
-        }
-        QString Name(std::size_t i) const { return names.Name(order[i]); }
-        // Once every record is made: the names' memory goes back before the complete list.
-        void Release()
-        {
-            names = native_dir::NameList();
-            std::vector<std::uint32_t>().swap(order);
-            ReleaseKeys();
-        }
-
-    private:
-        std::string keys;
-        std::vector<std::uint32_t> keyEnds;
-
-        void ReleaseKeys()
-        {
-            std::string().swap(keys);   // (assigning {} would keep the buffers)
-            std::vector<std::uint32_t>().swap(keyEnds);
-        }
-
-        void AppendUnit(char16_t unit)
-        {
-            if (unit < 0x80) {
-                keys.push_back(char(unit));
-            } else if (unit < 0x800) {
-                keys.push_back(char(0xC0 | (unit >> 6)));
-                keys.push_back(char(0x80 | (unit & 0x3F)));
-            } else {
-                keys.push_back(char(0xE0 | (unit >> 12)));
-                keys.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
-                keys.push_back(char(0x80 | (unit & 0x3F)));
-            }
-        }
-        // `name`: valid UTF-8, as the listing gives it.
-        void AppendKey(std::string_view name)
-        {
-            const auto *text = reinterpret_cast<const unsigned char *>(name.data());
-            for (std::size_t i = 0; i < name.size();) {
-                const unsigned char lead = text[i];
-                if (lead < 0x80) {
-                    keys.push_back(char(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead));
-                    ++i;
-                    continue;
-                }
-                const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-                char32_t code = lead & (0x3F >> extra);
-                for (int k = 1; k <= extra; ++k)
-                    code = (code << 6) | (text[i + std::size_t(k)] & 0x3F);
-                i += std::size_t(extra) + 1;
-                if (QChar::requiresSurrogates(code)) {
-                    AppendUnit(QChar::highSurrogate(code));
-                    AppendUnit(QChar::lowSurrogate(QChar::toCaseFolded(code)));
-                } else {
-                    AppendUnit(char16_t(QChar::toCaseFolded(code)));
-                }
-            }
-        }
-        std::string_view Key(std::uint32_t i) const
-        {
-            const std::size_t begin = i == 0 ? 0 : keyEnds[i - 1];
-            return std::string_view(keys).substr(begin, keyEnds[i] - begin);
-        }
     };
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry
@@ -256,7 +158,7 @@ private:
         SortedNames names(*dir, 0);
         names.SortRest();
         QList<FileInfoPtr> items;
-        for (std::size_t i = 0; i < names.order.size(); ++i) {
+        for (std::size_t i = 0; i < names.Size(); ++i) {
             if (auto record = MakeRecord(dir, folder, names.Name(i)))
                 items << std::move(record);
         }

@@ -1,5 +1,6 @@
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
+#include "sortednames.h"
 
 #include <QAbstractItemModelTester>
 #include "support/modelrows.h"
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void listsInBatchesSortedAndComplete();
+    void keysOrderAsTheModelCompares();
     void deliversInCaseInsensitiveOrder();
     void describesLargeFoldersInOrder();
     void followsTheDiskLive();
@@ -109,6 +111,37 @@ void TestLocalFileFacade::listsInBatchesSortedAndComplete()
     const QModelIndex folder = model->index(1, 0);
     QVERIFY(model->hasChildren(folder));
     QCOMPARE(model->index(3, 1).data().toString(), QStringLiteral("1 KB"));   // 5 bytes never show as 0 KB
+}
+
+// Both forms of the facade's sort keys, made on the fly and packed, order every pair of
+// names as QString::compare(Qt::CaseInsensitive) does.
+void TestLocalFileFacade::keysOrderAsTheModelCompares()
+{
+    const QStringList names{QStringLiteral("zeta"), QStringLiteral("Zebra"), QStringLiteral("_under"), QStringLiteral("Apple"),
+                            QStringLiteral("APPLE"), QStringLiteral("apple pie"), QStringLiteral("\u00C9clair"),
+                            QStringLiteral("eclair"), QStringLiteral("\u00E9t\u00E9"), QStringLiteral("Stra\u00DFe"),
+                            QStringLiteral("STRASSE"), QStringLiteral("\u1E9Ee"), QStringLiteral("\u212Aelvin"), QStringLiteral("kelvin"),
+                            QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428x"), QStringLiteral("\uFB01le"),
+                            QStringLiteral("\u03A3\u03C3\u03C2"), QStringLiteral("[x]"), QStringLiteral("1st"), QStringLiteral("~"),
+                            QStringLiteral("\u0130stanbul"), QStringLiteral("istanbul"), QString()};
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString &a : names) {
+        const QByteArray utf8a = a.toUtf8();
+        std::string keyA;
+        SortedNames::AppendKey(std::string_view(utf8a.constData(), std::size_t(utf8a.size())), keyA);
+        for (const QString &b : names) {
+            const QByteArray utf8b = b.toUtf8();
+            std::string keyB;
+            SortedNames::AppendKey(std::string_view(utf8b.constData(), std::size_t(utf8b.size())), keyB);
+            const int expected = sign(a.compare(b, Qt::CaseInsensitive));
+            const QByteArray pair = (a + QLatin1String(" / ") + b).toUtf8();
+            QVERIFY2(sign(SortedNames::CompareKeys(std::string_view(utf8a.constData(), std::size_t(utf8a.size())),
+                                                   std::string_view(utf8b.constData(), std::size_t(utf8b.size()))))
+                         == expected,
+                     pair.constData());
+            QVERIFY2(sign(keyA.compare(keyB)) == expected, pair.constData());
+        }
+    }
 }
 
 // The facade sorts by folded keys of its own; the model bisects with QString::compare. Names
