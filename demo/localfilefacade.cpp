@@ -44,7 +44,8 @@ bool SameState(VelmoraQT::FileInfo &a, VelmoraQT::FileInfo &b)
 
 } // namespace
 
-// Lists folders and watches them, on its own thread. Everything here runs in that thread;
+// Lists folders and watches them, on its own thread. Everything here runs in that thread
+// (MakeRecords shares the describing of entries out to helper threads and waits for them);
 // the atomics are what the GUI thread touches.
 class LocalLister : public QObject
 {
