@@ -9,6 +9,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QSemaphore>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -57,6 +58,9 @@ public:
     }
 
     std::atomic<quint64> generation{0};   // bumped by CancelRetrieveChildren
+    // Listings asked for and not finished, and change reads under way: while it is above
+    // zero, deliveries may still leave.
+    std::atomic<int> busy{0};
     std::atomic<int> firstBatch{256};
     std::atomic<int> largestBatch{16384};
 
@@ -103,6 +107,7 @@ public:
             Watch(folder, parent, usedRoot, std::move(all));
         }
         --underWay;
+        --busy;
         Q_EMIT facade->loadingChanged(underWay, delivered);
     }
 
@@ -187,6 +192,8 @@ private:
     // Compares each changed folder with what was delivered and sends the differences.
     void ReadChanges()
     {
+        ++busy;
+        auto done = qScopeGuard([this] { --busy; });
         const QSet<QString> folders = std::exchange(dirty, {});
         for (const QString &folder : folders) {
             auto listing = listings.find(folder);
@@ -321,6 +328,11 @@ void LocalFileFacade::GetInfoChain(FileInfoPtr record, QList<FileInfoPtr> &chain
     }
 }
 
+bool LocalFileFacade::IsBusy() const
+{
+    return lister->busy > 0;
+}
+
 void LocalFileFacade::Retrieve(const FileInfoPtr &parent)
 {
     if (!parent)
@@ -329,6 +341,7 @@ void LocalFileFacade::Retrieve(const FileInfoPtr &parent)
     const QString folder = FolderPath(parent->GetFullPath());
     const quint64 generation = lister->generation;
     const FileInfoWeakPtr usedRoot = root;
+    ++lister->busy;   // from the request on: the listing itself counts down when it is done
     QMetaObject::invokeMethod(lister, [this, parent, folder, usedRoot, generation] {
         lister->List(parent, folder, usedRoot, generation);
     }, Qt::QueuedConnection);

@@ -46,6 +46,11 @@ public:
     static std::shared_ptr<LocalFileInfo> MakeRecord(const QString &path);
     // The first batch and the largest batch of a listing, in records.
     void SetBatchSizes(int first, int largest);
+    // Whether a listing asked for has not finished, or a change on disk is being read:
+    // deliveries may still leave. A host that drops a model while deliveries to it are
+    // being sent from the lister's thread depends on Qt's handling of that race; tests
+    // wait for this to turn false first.
+    bool IsBusy() const;
 
 Q_SIGNALS:
     // A listing started or finished: how many are under way, and how many records were

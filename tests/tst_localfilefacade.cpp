@@ -63,8 +63,11 @@ void TestLocalFileFacade::init()
     tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
+// A model goes only once its facade sends nothing more (see LocalFileFacade::IsBusy).
 void TestLocalFileFacade::cleanup()
 {
+    if (auto local = model ? std::dynamic_pointer_cast<LocalFileFacade>(model->GetFacade()) : nullptr)
+        QTRY_VERIFY(!local->IsBusy());
     tester.reset();
     model.reset();
     facade.reset();
@@ -90,6 +93,7 @@ void TestLocalFileFacade::listsInBatchesSortedAndComplete()
                 if (parent == own->GetRoot())
                     complete << files;
             });
+    QTRY_VERIFY(!facade->IsBusy());
     tester.reset();
     model = std::make_unique<FileModel>(own);
     tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -174,6 +178,7 @@ void TestLocalFileFacade::deliversInCaseInsensitiveOrder()
     for (int i = 1; i < order.size(); ++i)
         QVERIFY2(order[i - 1].compare(order[i], Qt::CaseInsensitive) <= 0, qPrintable(order[i - 1] + QLatin1String(" > ") + order[i]));
     QTRY_COMPARE(ownModel.rowCount(), names.size());
+    QTRY_VERIFY(!own->IsBusy());
 }
 
 // Batches of 256 entries and more are described by several threads at once: the records
@@ -211,6 +216,7 @@ void TestLocalFileFacade::describesLargeFoldersInOrder()
     }
     QCOMPARE(seen.size(), count);
     QTRY_COMPARE(ownModel.rowCount(), count);
+    QTRY_VERIFY(!own->IsBusy());
 }
 
 void TestLocalFileFacade::followsTheDiskLive()
