@@ -16,8 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <string>
-#include <string_view>
 
 using VelmoraQT::FileInfoPtr;
 using VelmoraQT::FileInfoWeakPtr;
@@ -158,16 +156,13 @@ private:
     }
 
     // Every entry of `folder` in delivery order.
-    static QList<FileInfoPtr> Read(const QString &folder)
+    QList<FileInfoPtr> Read(const QString &folder)
     {
         auto dir = native_dir::Open(folder);
         SortedNames names(*dir, 0);
         names.SortRest();
         QList<FileInfoPtr> items;
-        for (std::size_t i = 0; i < names.Size(); ++i) {
-            if (auto record = MakeRecord(dir, folder, names.Name(i)))
-                items << std::move(record);
-        }
+        MakeRecords(dir, folder, names, 0, names.Size(), items);
         return items;
     }
 

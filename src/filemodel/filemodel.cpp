@@ -91,7 +91,8 @@ QVariant FileModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.model() != this)
         return QVariant();
     const FileModelPrivate *d = d_func();
-    if (!d->NodeAt(index))
+    const auto *n = d->NodeAt(index);
+    if (!n)
         return QVariant();   // a stale index names no row
     switch (role) {
     case Qt::DisplayRole:
@@ -108,9 +109,6 @@ QVariant FileModel::data(const QModelIndex &index, int role) const
         }
     case Qt::DecorationRole: {
         if (index.column() != 0)
-            return QVariant();
-        const auto *n = d->NodeAt(index);
-        if (!n)
             return QVariant();
         if (!n->icon.isNull())
             return n->icon;

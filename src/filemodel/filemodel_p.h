@@ -105,14 +105,15 @@ public:
     // The same without taking a share of the node, for the read-only calls a view makes by
     // the hundred thousand: valid until the tree changes.
     const FileSystemNode *NodeAt(const QModelIndex &index) const;
+    // The node shown at `row` of `parent` (rows as the model reports them); null if none.
     const FileSystemNode *ChildNodeAt(const FileSystemNode &parent, int row) const;
+    // The node of a row's index: null for the invisible root and for a stale index.
+    const FileSystemNode *RowNode(const QModelIndex &index) const;
     NodePtr node(const FileInfoPtr &record, bool create);         // O(depth · log children)
     QModelIndex index(const NodePtr &node) const;                 // O(log children + rows)
     QModelIndex index(const FileInfoPtr &record);
     QModelIndex ForceCreateIndex(const NodePtr &node) const;
     bool IsHiddenByFilter(const NodePtr &node, const QModelIndex &index) const;
-    // The node shown at `row` of `parent` (rows as the model reports them); null if none.
-    NodePtr ChildAtRow(const FileSystemNode &parent, int row) const;
 
     QString Name(const QModelIndex &index) const;
     QString Path(const QModelIndex &index) const;

@@ -335,21 +335,11 @@ bool FileModelPrivate::IsShown(const NodePtr &candidate) const
     return candidate == root || index(candidate).isValid();
 }
 
-NodePtr FileModelPrivate::ChildAtRow(const Node &parent, int row) const
-{
-    const int count = int(parent.visibleChildren.size());
-    if (row < 0 || row >= count)
-        return nullptr;
-    const int entry = sortOrder == Qt::DescendingOrder ? count - 1 - row : row;
-    return parent.children[std::size_t(parent.visibleChildren[std::size_t(entry)])];
-}
-
 const Node *FileModelPrivate::ChildNodeAt(const Node &parent, int row) const
 {
-    const int count = int(parent.visibleChildren.size());
-    if (row < 0 || row >= count)
+    if (row < 0 || row >= int(parent.visibleChildren.size()))
         return nullptr;
-    const int entry = sortOrder == Qt::DescendingOrder ? count - 1 - row : row;
+    const int entry = MirrorRow(parent, row);   // mirroring is its own inverse
     return parent.children[std::size_t(parent.visibleChildren[std::size_t(entry)])].get();
 }
 
@@ -400,27 +390,32 @@ QList<FileInfoPtr> FileModelPrivate::Ancestors(const NodePtr &start) const
 // ---------------------------------------------------------------------------------------
 // Row texts
 
+const Node *FileModelPrivate::RowNode(const QModelIndex &index) const
+{
+    return index.isValid() ? NodeAt(index) : nullptr;
+}
+
 QString FileModelPrivate::Name(const QModelIndex &index) const
 {
-    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
+    const Node *n = RowNode(index);
     return n ? n->displayName : QString();
 }
 
 QString FileModelPrivate::Path(const QModelIndex &index) const
 {
-    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
+    const Node *n = RowNode(index);
     return n ? n->path : QString();
 }
 
 QString FileModelPrivate::Type(const QModelIndex &index) const
 {
-    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
+    const Node *n = RowNode(index);
     return n ? n->displayType : QString();
 }
 
 QString FileModelPrivate::Size(const QModelIndex &index) const
 {
-    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
+    const Node *n = RowNode(index);
     if (!n || (n->isDir && !n->isType131) || (n->isType131 && n->size == 0))
         return QString();
     // Always in KB without decimals: 2048 bytes show as 2 KB.
@@ -429,7 +424,7 @@ QString FileModelPrivate::Size(const QModelIndex &index) const
 
 QString FileModelPrivate::Time(const QModelIndex &index) const
 {
-    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
+    const Node *n = RowNode(index);
     if (!n || !n->lastModified.isValid() || n->lastModified.toSecsSinceEpoch() == 0)
         return QString();
     return QLocale::system().toString(n->lastModified, QLocale::ShortFormat);
@@ -437,7 +432,7 @@ QString FileModelPrivate::Time(const QModelIndex &index) const
 
 QIcon FileModelPrivate::Icon(const QModelIndex &index) const
 {
-    const Node *n = index.isValid() ? NodeAt(index) : nullptr;
+    const Node *n = RowNode(index);
     return n ? n->icon : QIcon();
 }
 

@@ -15,8 +15,6 @@ template <typename T>
 class LazyVector
 {
 public:
-    LazyVector() = default;
-    LazyVector(std::vector<T> &&from) { *this = std::move(from); }
     LazyVector &operator=(std::vector<T> &&from)
     {
         if (from.empty())
@@ -38,7 +36,6 @@ public:
     T &back() { return items->back(); }
     const T &back() const { return items->back(); }
 
-    void push_back(const T &value) { Items().push_back(value); }
     void insert(const T *at, const T &value)
     {
         const auto offset = at - begin();
@@ -56,7 +53,6 @@ public:
         items->erase(items->begin() + offset);
     }
     void assign(std::size_t count, const T &value) { Items().assign(count, value); }
-    void clear() { items.reset(); }
 
     // A copy to walk while the list itself may change.
     std::vector<T> Snapshot() const { return std::vector<T>(begin(), end()); }
