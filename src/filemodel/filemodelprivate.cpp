@@ -584,10 +584,7 @@ void FileModelPrivate::RemoveChild(const NodePtr &parent, int position)
     auto &visible = parent->visibleChildren;
     if (entry >= 0)
         visible.erase(visible.begin() + entry);
-    for (int &v : visible) {
-        if (v > position)
-            --v;
-    }
+    ShiftPositions(visible, position + 1, -1);
     parent->entriesValid = false;
     forcedVisible.remove(child.get());
     child.reset();   // the node dies here unless a caller still holds it
@@ -632,9 +629,11 @@ void FileModelPrivate::ReportChanged(const NodePtr &parent, const std::vector<in
     }
 }
 
+// Every record is a new child: nothing is matched against the children there are, so no
+// row changes and a new child is never hidden, only placed.
 void FileModelPrivate::MergeAdditions(const NodePtr &parent, const QList<FileInfoPtr> &records)
 {
-    std::vector<int> pending, changed;
+    std::vector<int> pending;
     for (const FileInfoPtr &record : records) {
         if (!record)
             continue;
@@ -642,10 +641,8 @@ void FileModelPrivate::MergeAdditions(const NodePtr &parent, const QList<FileInf
         if (IsVisibleChild(parent, parent->children[std::size_t(position)], false))
             pending.push_back(position);
     }
-    ReportChanged(parent, changed);
-    const bool placed = !pending.empty();
+    parent->needsSort = !pending.empty();
     InsertPending(parent, pending);
-    parent->needsSort = placed || (sortColumn != 0 && !changed.empty());
 }
 
 void FileModelPrivate::MergeUpdates(const NodePtr &parent, const QList<FileInfoPtr> &records)
