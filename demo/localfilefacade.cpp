@@ -41,6 +41,14 @@ bool SameState(VelmoraQT::FileInfo &a, VelmoraQT::FileInfo &b)
         && a.GetFileType() == b.GetFileType() && a.GetAttributes() == b.GetAttributes();
 }
 
+// The record of entry `name` of `dir` (whose path is `folder`); empty when there is none,
+// or it is gone since it was listed.
+LocalPtr EntryRecord(const std::shared_ptr<native_dir> &dir, const QString &folder, const QString &name)
+{
+    auto it = dir->GetIterator(name);
+    return it->IsValid() ? std::make_shared<LocalFileInfo>(it, dir, folder) : nullptr;
+}
+
 } // namespace
 
 // Lists folders and watches them, on its own thread. Everything here runs in that thread
@@ -129,7 +137,7 @@ private:
         auto work = [&] {
             for (std::size_t from; (from = next.fetch_add(64)) < end;) {
                 for (std::size_t i = from; i < std::min(end, from + 64); ++i)
-                    made[i - begin] = MakeRecord(dir, folder, names.Name(i));
+                    made[i - begin] = EntryRecord(dir, folder, names.Name(i));
             }
         };
         const int helpers = end - begin >= 256 ? helper.maxThreadCount() : 0;
@@ -146,13 +154,6 @@ private:
             if (record)
                 into << std::move(record);
         }
-    }
-
-    // The record of one entry; empty when it is gone since it was listed.
-    static LocalPtr MakeRecord(const std::shared_ptr<native_dir> &dir, const QString &folder, const QString &name)
-    {
-        auto it = dir->GetIterator(name);
-        return it->IsValid() ? std::make_shared<LocalFileInfo>(it, dir, folder) : nullptr;
     }
 
     // Every entry of `folder` in delivery order.
@@ -276,9 +277,7 @@ std::shared_ptr<LocalFileInfo> LocalFileFacade::MakeRecord(const QString &path)
     }
     const int slash = clean.lastIndexOf(QLatin1Char('/'));
     auto dir = native_dir::Open(clean.left(slash + 1));
-    const std::u16string name = clean.mid(slash + 1).toStdU16String();
-    auto it = dir->GetIterator(name.c_str());
-    return it->IsValid() ? std::make_shared<LocalFileInfo>(it, dir, dir->GetPath()) : nullptr;
+    return EntryRecord(dir, dir->GetPath(), clean.mid(slash + 1));
 }
 
 void LocalFileFacade::SetBatchSizes(int first, int largest)
