@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 // Runs `body` `rounds` times and returns the times in milliseconds, sorted.
@@ -36,14 +37,17 @@ inline void PrintRow(const char *what, const std::vector<double> &ours, const st
                 Median(peer) > 0 ? Median(ours) / Median(peer) : 0.0);
 }
 
-// Realistic mixed file names: words, numbers, letter case, extensions, some non-ASCII;
-// `i` keeps them unique.
+// Mixed file names as users have them: words in several scripts (accented Latin, Cyrillic,
+// CJK), numbers, letter case, spaces, dots inside the name, extensions; `i` keeps them
+// unique, also without regard to letter case.
 inline QString SampleName(QRandomGenerator &random, int i)
 {
     static const char *const words[] = {"report", "Photo", "invoice", "Backup", "notes", "IMG", "draft", "Résumé",
-                                        "budget", "Straße", "log", "Final", "scan", "übersicht", "data", "Copy of"};
+                                        "budget", "Straße", "log", "Final", "scan", "übersicht", "data", "Copy of",
+                                        "Отчёт", "фото", "Документ", "写真", "会議メモ", "报告", "사진", "v2.1 notes",
+                                        "Año nuevo", "Čeština", "déjà vu", "Scan 2023.04", "ΦΩΤΟ", "ДАННЫЕ", "資料", "mix Ünïcødé"};
     static const char *const extensions[] = {".txt", ".jpg", ".pdf", ".docx", ".png", ".xlsx", "", ".tar.gz"};
-    return QString::fromUtf8(words[random.bounded(16)]) + QLatin1Char(random.bounded(2) ? ' ' : '_')
+    return QString::fromUtf8(words[random.bounded(int(std::size(words)))]) + QLatin1Char(random.bounded(2) ? ' ' : '_')
         + QString::number(random.bounded(100000)) + QLatin1Char('-') + QString::number(i)
-        + QString::fromUtf8(extensions[random.bounded(8)]);
+        + QString::fromUtf8(extensions[random.bounded(int(std::size(extensions)))]);
 }
