@@ -7,7 +7,7 @@
 //   bench_filemodel [--quick] [--rounds N] [--fixtures DIR]
 //
 // --fixtures keeps the synthetic folders in DIR (made when missing; --rounds 0 makes them
-// and stops) for profiling a single measurement: bench_filemodel --child ours|peer|walk FOLDER 0|1 [entries].
+// and stops) for profiling a single measurement: bench_filemodel --child ours|peer|walk FOLDER 0|1.
 //
 // Every measurement runs in a child process of its own (so memory figures do not mix), the
 // contenders alternate, and the figures are median, min and max. Locale: en_US, pinned.
@@ -53,35 +53,98 @@ long ProcStatusKb(const char *field)
 // ---------------------------------------------------------------------------------------
 // Fixtures
 
-void MakeFlat(const QString &folder, int count, quint32 seed)
+bool SelfOrParent(const char *name)
+{
+    return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]));
+}
+
+// One entry of a synthetic folder.
+struct Entry
+{
+    QByteArray name;        // as on disk
+    bool folder = false;    // a sub-folder holding one file
+    bool content = false;   // a file of a few bytes; the others are empty
+};
+
+// A folder as users have them: the names of SampleName, sub-folders among the files (one
+// entry in fifty, but no more than about three hundred in a large folder) and dot-files,
+// about one entry in a hundred, which QFileSystemModel hides. `first` numbers the names,
+// so sets with far apart firsts never share a name.
+std::vector<Entry> UserEntries(int count, quint32 seed, int first = 0)
+{
+    static const char *const dotPrefixes[] = {".", "._", ".~lock."};
+    QRandomGenerator random(seed);
+    const int folderEvery = std::max(50, count / 300);
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        QString name = SampleName(random, first + i);
+        if (i % 100 == 7)
+            name.prepend(QString::fromLatin1(dotPrefixes[i / 100 % 3]));
+        entries.push_back({QFile::encodeName(name), i % folderEvery == 0, i % 3 == 0});
+    }
+    return entries;
+}
+
+// Makes whatever of `entries` is missing in `folder` and leaves the rest alone, so that a
+// folder changed by a measurement is whole again at the cost of what it lacks.
+void MakeEntries(const QString &folder, const std::vector<Entry> &entries)
 {
     QDir().mkpath(folder);
-    QRandomGenerator random(seed);
-    for (int i = 0; i < count; ++i) {
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + SampleName(random, i));
-        if (i % 50 == 0) {   // some sub-folders, with one file each
+    const QByteArray base = QFile::encodeName(folder) + '/';
+    for (const Entry &entry : entries) {
+        const QByteArray path = base + entry.name;
+        if (entry.folder) {
             ::mkdir(path.constData(), 0755);
             ::close(::open(QByteArray(path + "/inside.txt").constData(), O_CREAT | O_WRONLY, 0644));
-        } else {
-            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-            if (fd >= 0) {
-                if (i % 3 == 0)
-                    (void)!::write(fd, "content", 7);
-                ::close(fd);
-            }
+            continue;
+        }
+        const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd >= 0) {
+            if (entry.content)
+                (void)!::write(fd, "content", 7);
+            ::close(fd);
         }
     }
 }
 
-// 50 folders of 10 sub-folders of 100 files: 50,000 files.
+// The entry names of `folder` as they are now, in byte order.
+std::vector<QByteArray> ListNames(const QString &folder)
+{
+    std::vector<QByteArray> names;
+    if (DIR *d = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *e = ::readdir(d)) {
+            if (!SelfOrParent(e->d_name))
+                names.emplace_back(e->d_name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeFlat(const QString &folder, int count, quint32 seed)
+{
+    MakeEntries(folder, UserEntries(count, seed));
+}
+
+// 50 folders of 10 sub-folders of 100 files: 50,000 files, and a dot-file in each
+// sub-folder, as some systems leave them.
 void MakeNested(const QString &folder, int top, int sub, int files)
 {
+    static const char *const topNames[] = {"Photos", "Документы", "写真", "Projects 2023", "Música", "Old backup"};
+    static const char *const subNames[] = {"Urlaub", "été", "2021.05", "Отпуск", "旅行", "misc"};
     QRandomGenerator random(11);
     int n = 0;
     for (int a = 0; a < top; ++a) {
         for (int b = 0; b < sub; ++b) {
-            const QString dir = folder + QStringLiteral("/Folder %1/sub_%2").arg(a).arg(b);
+            const QString dir = folder + QStringLiteral("/%1 %2/%3 %4")
+                                             .arg(QString::fromUtf8(topNames[a % 6]))
+                                             .arg(a)
+                                             .arg(QString::fromUtf8(subNames[b % 6]))
+                                             .arg(b);
             QDir().mkpath(dir);
+            ::close(::open(QFile::encodeName(dir + QStringLiteral("/.DS_Store")).constData(), O_CREAT | O_WRONLY, 0644));
             for (int f = 0; f < files; ++f)
                 ::close(::open(QFile::encodeName(dir + QLatin1Char('/') + SampleName(random, n++)).constData(), O_CREAT | O_WRONLY, 0644));
         }
@@ -99,7 +162,7 @@ long Walk(const QByteArray &folder, bool recursive)
         return 0;
     const int fd = dirfd(d);
     while (const dirent *e = readdir(d)) {
-        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2])))
+        if (SelfOrParent(e->d_name))
             continue;
         struct stat st;
         if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -206,8 +269,11 @@ int RunOurs(const QString &folder, bool nested)
     return run.Report();
 }
 
-int RunPeer(const QString &folder, bool nested, long expected)
+int RunPeer(const QString &folder, bool nested)
 {
+    // What the peer shows of the folder: it hides dot-files.
+    const std::vector<QByteArray> names = ListNames(folder);
+    const long expected = std::count_if(names.begin(), names.end(), [](const QByteArray &n) { return !n.startsWith('.'); });
     Run run;
     QFileSystemModel model;
     const QModelIndex rootIndex = model.setRootPath(folder);
@@ -313,7 +379,7 @@ int Child(const QStringList &args)
     if (mode == QLatin1String("ours"))
         return RunOurs(args.value(1), args.value(2) == QLatin1String("1"));
     if (mode == QLatin1String("peer"))
-        return RunPeer(args.value(1), args.value(2) == QLatin1String("1"), args.value(3).toLong());
+        return RunPeer(args.value(1), args.value(2) == QLatin1String("1"));
     if (mode == QLatin1String("memory"))
         return RunMemory(args.value(1).toInt(), args.value(2).toInt());
     return 2;
@@ -357,9 +423,15 @@ void Case(const char *title, const QString &folder, bool nested, long entries, i
         const QString n = nested ? QStringLiteral("1") : QStringLiteral("0");
         Measure({QStringLiteral("walk"), folder, n}, walk);
         Measure({QStringLiteral("ours"), folder, n}, ours);
-        Measure({QStringLiteral("peer"), folder, n, QString::number(entries)}, peer);
+        Measure({QStringLiteral("peer"), folder, n}, peer);
     }
-    std::printf("%s (%ld entries)\n", title, entries);
+    const std::vector<QByteArray> names = ListNames(folder);
+    const long dotFiles = std::count_if(names.begin(), names.end(), [](const QByteArray &n) { return n.startsWith('.'); });
+    if (nested)
+        std::printf("%s (%ld entries)\n", title, entries);
+    else
+        std::printf("%s (%ld entries, %ld of them dot-files, which QFileSystemModel hides)\n", title, entries, dotFiles);
+
     Print("readdir+lstat walk", walk.ms, "ms");
     Print("FileModel: complete", ours.ms, "ms");
     Print("QFileSystemModel: complete", peer.ms, "ms");
