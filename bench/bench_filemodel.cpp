@@ -3,11 +3,21 @@
 // complete in sorted order (the whole tree for the nested case), memory added, the longest
 // stall of the GUI thread and when the first rows were there; plus the bare readdir+lstat
 // walk of the same folders, and an in-memory delivery of pre-built records for growth.
+// Bulk changes: half of a watched folder deleted, or as many entries added as it holds,
+// timed until the view shows exactly the result.
 //
-//   bench_filemodel [--quick] [--rounds N] [--fixtures DIR]
+//   bench_filemodel [--quick] [--rounds N] [--fixtures DIR] [--entries N]
+//                   [--cases flat,nested,delivery,delete,add]
+//
+// --entries sets the size of the large folders (100,000; the small ones have a tenth, the
+// bulk additions go half and half). --cases runs only the cases named.
 //
 // --fixtures keeps the synthetic folders in DIR (made when missing; --rounds 0 makes them
-// and stops) for profiling a single measurement: bench_filemodel --child ours|peer|walk FOLDER 0|1.
+// and stops) for profiling a single measurement:
+//   bench_filemodel --child ours|peer|walk FOLDER 0|1
+//   bench_filemodel --child delete ours|peer DIR/bulk-delete ENTRIES
+//   bench_filemodel --child add ours|peer DIR/bulk-add ENTRIES/2 ENTRIES/2
+// A bulk child first puts its folder back as the fixture has it, so it can run again.
 //
 // Every measurement runs in a child process of its own (so memory figures do not mix), the
 // contenders alternate, and the figures are median, min and max. Locale: en_US, pinned.
@@ -19,19 +29,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace VelmoraQT;
@@ -108,6 +124,44 @@ void MakeEntries(const QString &folder, const std::vector<Entry> &entries)
     }
 }
 
+// Removes `name` from the folder open as `at`, a sub-folder with all it holds.
+void RemoveEntry(int at, const char *name)
+{
+    if (::unlinkat(at, name, 0) == 0 || errno != EISDIR)
+        return;
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY);
+    if (DIR *d = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+        std::vector<QByteArray> inside;
+        while (const dirent *e = ::readdir(d)) {
+            if (!SelfOrParent(e->d_name))
+                inside.emplace_back(e->d_name);
+        }
+        for (const QByteArray &n : inside)
+            RemoveEntry(::dirfd(d), n.constData());
+        ::closedir(d);
+    }
+    ::unlinkat(at, name, AT_REMOVEDIR);
+}
+
+void RemoveEntries(const QString &folder, const std::vector<QByteArray> &names)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    for (const QByteArray &name : names)
+        RemoveEntry(fd, name.constData());
+    ::close(fd);
+}
+
+std::vector<QByteArray> NamesOf(const std::vector<Entry> &entries)
+{
+    std::vector<QByteArray> names;
+    names.reserve(entries.size());
+    for (const Entry &entry : entries)
+        names.push_back(entry.name);
+    return names;
+}
+
 // The entry names of `folder` as they are now, in byte order.
 std::vector<QByteArray> ListNames(const QString &folder)
 {
@@ -181,9 +235,9 @@ struct Probe
     qint64 last = 0;
     qint64 longest = 0;
     QTimer timer;
-    Probe()
+    explicit Probe(int intervalMs = 0)
     {
-        timer.setInterval(0);
+        timer.setInterval(intervalMs);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const qint64 now = clock.nsecsElapsed();
             longest = std::max(longest, now - last);
@@ -362,6 +416,218 @@ int RunMemory(int count, int batch)
     return model.rowCount() == count ? 0 : 1;
 }
 
+// ---------------------------------------------------------------------------------------
+// Bulk changes: a folder loaded and shown, then changed all at once. On disk another thread
+// makes the change (as another program would) while the event loop runs, and the figure is
+// the time from its start until the view shows exactly what is left. Printed as
+// "ms 0 stallMs changeDoneMs".
+
+const quint32 deleteSeed = 3, addBaseSeed = 4, addedSeed = 5;
+const int addedFirst = 10000000;   // far from the numbers of the folder's own names
+const int bulkTimeoutMs = 20 * 60 * 1000;   // the peer handles a removal one row at a time
+const int bulkChildTimeoutMs = bulkTimeoutMs + 10 * 60 * 1000;   // the child's own wait, and its loading
+
+// A loaded model and how to name its top rows.
+struct Shown
+{
+    QAbstractItemModel *model = nullptr;
+    QPersistentModelIndex top;
+    std::function<QString(const QModelIndex &)> nameOf;
+
+    QSet<QString> Names() const
+    {
+        QSet<QString> names;
+        const int rows = model->rowCount(top);
+        names.reserve(rows);
+        for (int row = 0; row < rows; ++row)
+            names.insert(nameOf(model->index(row, 0, top)));
+        return names;
+    }
+};
+
+// Runs the event loop until the top rows are exactly `wanted`. The count is looked at
+// whenever rows come, go or move; once it is right, the names are compared on the next
+// turn, as both models end a burst with a sort queued for then. Returns the time on `clock`
+// at that turn (the comparison itself not included), or -1 after `timeoutMs`.
+qint64 WaitForRows(const Shown &shown, const QSet<QString> &wanted, const QElapsedTimer &clock, int timeoutMs)
+{
+    QEventLoop loop;
+    QObject context;   // ends the connections and a pending look with this call
+    qint64 seen = -1;
+    bool looking = false;
+    auto check = [&] {
+        if (looking || shown.model->rowCount(shown.top) != wanted.size())
+            return;
+        looking = true;
+        QTimer::singleShot(0, &context, [&] {
+            looking = false;
+            if (shown.model->rowCount(shown.top) != wanted.size())
+                return;
+            const qint64 at = clock.nsecsElapsed();
+            if (shown.Names() == wanted) {
+                seen = at;
+                loop.quit();
+            }
+        });
+    };
+    QObject::connect(shown.model, &QAbstractItemModel::rowsInserted, &context, check);
+    QObject::connect(shown.model, &QAbstractItemModel::rowsRemoved, &context, check);
+    QObject::connect(shown.model, &QAbstractItemModel::modelReset, &context, check);
+    QObject::connect(shown.model, &QAbstractItemModel::layoutChanged, &context, check);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check();
+    loop.exec();
+    return seen;
+}
+
+// Runs the event loop until `done` holds, looking every millisecond.
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// The names that differ between what a model shows and what it should, for the report.
+void PrintDifference(const char *who, const QSet<QString> &shown, const QSet<QString> &wanted)
+{
+    const QSet<QString> extra = QSet<QString>(shown).subtract(wanted), missing = QSet<QString>(wanted).subtract(shown);
+    std::fprintf(stderr, "%s shows %d rows, %d expected; %d too many (such as \"%s\"), %d missing (such as \"%s\")\n", who,
+                 shown.size(), wanted.size(), extra.size(), qPrintable(extra.isEmpty() ? QString() : *extra.begin()),
+                 missing.size(), qPrintable(missing.isEmpty() ? QString() : *missing.begin()));
+}
+
+// One contender over a folder: its model, shown in the view, once every entry is in.
+struct Contender
+{
+    std::shared_ptr<LocalFileFacade> facade;
+    std::unique_ptr<FileModel> ours;
+    std::unique_ptr<QFileSystemModel> peer;
+    Shown shown;
+
+    bool Load(bool isOurs, QTreeView &view, const QString &folder)
+    {
+        if (isOurs) {
+            facade = std::make_shared<LocalFileFacade>(folder);
+            ours = std::make_unique<FileModel>(facade);
+            view.setModel(ours.get());
+            shown = {ours.get(), QModelIndex(), [m = ours.get()](const QModelIndex &index) { return m->GetFileInfo(index)->GetFileName(); }};
+            bool populated = false;
+            QObject context;
+            // Queued after the model's own handling of the deliveries before it. The
+            // facade starts watching the folder before it is idle again.
+            QObject::connect(facade.get(), &FileFacade::setPopulated, &context, [&populated](FileInfoPtr, bool) { populated = true; },
+                             Qt::QueuedConnection);
+            ours->fetchMore(QModelIndex());
+            return WaitUntil([&] { return populated && !facade->IsBusy(); }, bulkTimeoutMs);
+        }
+        peer = std::make_unique<QFileSystemModel>();
+        const QModelIndex top = peer->setRootPath(folder);
+        view.setModel(peer.get());
+        view.setRootIndex(top);
+        view.setSortingEnabled(true);
+        view.sortByColumn(0, Qt::AscendingOrder);
+        shown = {peer.get(), top, [m = peer.get()](const QModelIndex &index) { return m->fileName(index); }};
+        // It hides dot-files; it starts watching the folder as it asks for the listing.
+        QSet<QString> visible;
+        for (const QByteArray &name : ListNames(folder)) {
+            if (!name.startsWith('.'))
+                visible.insert(QFile::decodeName(name));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        return WaitForRows(shown, visible, clock, bulkTimeoutMs) >= 0;
+    }
+    ~Contender()
+    {
+        // A facade is dropped only once it sends nothing more.
+        if (facade)
+            WaitUntil([this] { return !facade->IsBusy(); }, 60000);
+    }
+};
+
+// delete|add ours|peer FOLDER COUNT [ADDED]: COUNT entries, half of them deleted in an
+// order unrelated to the names, or ADDED entries added.
+int RunBulk(const QStringList &args)
+{
+    const bool adding = args.value(0) == QLatin1String("add");
+    const bool isOurs = args.value(1) == QLatin1String("ours");
+    const QString folder = args.value(2);
+    const int count = args.value(3).toInt(), added = args.value(4).toInt();
+
+    // The folder as the fixture has it, whatever an earlier measurement left there.
+    const std::vector<Entry> addedEntries = adding ? UserEntries(added, addedSeed, addedFirst) : std::vector<Entry>();
+    if (adding) {
+        RemoveEntries(folder, NamesOf(addedEntries));
+        MakeEntries(folder, UserEntries(count, addBaseSeed));
+    } else {
+        MakeEntries(folder, UserEntries(count, deleteSeed));
+    }
+    ::sync();   // so that writing back the restored entries does not overlap the measurement
+
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.resize(900, 700);
+    view.show();
+    Contender contender;
+    if (!contender.Load(isOurs, view, folder)) {
+        std::fprintf(stderr, "the folder did not load\n");
+        return 1;
+    }
+    const Shown &shown = contender.shown;
+    const QSet<QString> before = shown.Names();
+
+    // What should be shown afterwards follows from what is shown before: whether a model
+    // shows dot-files is seen from the rows, not assumed.
+    QSet<QString> wanted = before;
+    std::vector<QByteArray> doomed;
+    if (adding) {
+        const bool dotFilesShown = std::any_of(before.begin(), before.end(), [](const QString &n) { return n.startsWith(QLatin1Char('.')); });
+        for (const Entry &entry : addedEntries) {
+            if (dotFilesShown || !entry.name.startsWith('.'))
+                wanted.insert(QFile::decodeName(entry.name));
+        }
+    } else {
+        doomed = ListNames(folder);
+        QRandomGenerator random(deleteSeed);
+        std::shuffle(doomed.begin(), doomed.end(), random);
+        doomed.resize(doomed.size() / 2);
+        for (const QByteArray &name : doomed)
+            wanted.remove(QFile::decodeName(name));
+    }
+
+    // Looking now and then, not spinning: the change and both models' threads need the cores.
+    Probe probe(2);
+    QElapsedTimer clock;
+    std::atomic<qint64> changed{-1};
+    clock.start();
+    probe.Start();
+    std::thread change([&] {
+        if (adding)
+            MakeEntries(folder, addedEntries);
+        else
+            RemoveEntries(folder, doomed);
+        changed = clock.nsecsElapsed();
+    });
+    const qint64 at = WaitForRows(shown, wanted, clock, bulkTimeoutMs);
+    change.join();
+    if (at < 0) {
+        PrintDifference(isOurs ? "FileModel" : "QFileSystemModel", shown.Names(), wanted);
+        return 1;
+    }
+    std::printf("%.2f 0 %.2f %.2f\n", at / 1e6, probe.longest / 1e6, changed / 1e6);
+    return 0;
+}
+
 int RunWalk(const QString &folder, bool nested)
 {
     QElapsedTimer clock;
@@ -382,6 +648,8 @@ int Child(const QStringList &args)
         return RunPeer(args.value(1), args.value(2) == QLatin1String("1"));
     if (mode == QLatin1String("memory"))
         return RunMemory(args.value(1).toInt(), args.value(2).toInt());
+    if (mode == QLatin1String("delete") || mode == QLatin1String("add"))
+        return RunBulk(args);
     return 2;
 }
 
@@ -393,12 +661,12 @@ struct Figures
     std::vector<double> ms, kb, stall, first;
 };
 
-bool Measure(const QStringList &args, Figures &into)
+bool Measure(const QStringList &args, Figures &into, int timeoutMs = 600000)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
-    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+    if (!child.waitForFinished(timeoutMs) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         std::fprintf(stderr, "measurement %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
         return false;
     }
@@ -412,6 +680,10 @@ bool Measure(const QStringList &args, Figures &into)
 
 void Print(const char *what, const std::vector<double> &v, const char *unit)
 {
+    if (v.empty()) {
+        std::printf("    %-34s no figure: every measurement failed\n", what);
+        return;
+    }
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
     std::printf("    %-34s median %10.1f %s  (min %.1f, max %.1f)\n", what, Median(v), unit, *lo, *hi);
 }
@@ -431,7 +703,6 @@ void Case(const char *title, const QString &folder, bool nested, long entries, i
         std::printf("%s (%ld entries)\n", title, entries);
     else
         std::printf("%s (%ld entries, %ld of them dot-files, which QFileSystemModel hides)\n", title, entries, dotFiles);
-
     Print("readdir+lstat walk", walk.ms, "ms");
     Print("FileModel: complete", ours.ms, "ms");
     Print("QFileSystemModel: complete", peer.ms, "ms");
@@ -444,6 +715,34 @@ void Case(const char *title, const QString &folder, bool nested, long entries, i
                 "stall %.2f of peer's; first rows at %.1f%% of total\n",
                 Median(peer.ms) / Median(ours.ms), Median(ours.ms) / Median(walk.ms), Median(ours.kb) / Median(peer.kb),
                 Median(ours.stall) / Median(peer.stall), 100.0 * Median(ours.first) / Median(ours.ms));
+}
+
+// The disk bulk cases: `args` after the contender's name are the same for both.
+void BulkCase(const char *title, const QString &kind, const QStringList &args, int rounds)
+{
+    Figures ours, peer;
+    for (int r = 0; r < rounds; ++r) {
+        // Which goes first alternates: what one leaves behind (dirty pages, a warm cache)
+        // then falls on both alike.
+        if (r % 2 == 0) {
+            Measure(QStringList{kind, QStringLiteral("ours")} + args, ours, bulkChildTimeoutMs);
+            Measure(QStringList{kind, QStringLiteral("peer")} + args, peer, bulkChildTimeoutMs);
+        } else {
+            Measure(QStringList{kind, QStringLiteral("peer")} + args, peer, bulkChildTimeoutMs);
+            Measure(QStringList{kind, QStringLiteral("ours")} + args, ours, bulkChildTimeoutMs);
+        }
+    }
+    std::printf("%s\n", title);
+    Print("FileModel: shown", ours.ms, "ms");
+    Print("QFileSystemModel: shown", peer.ms, "ms");
+    Print("disk change itself, FileModel's run", ours.first, "ms");
+    Print("disk change itself, peer's run", peer.first, "ms");
+    Print("FileModel: longest GUI stall", ours.stall, "ms");
+    Print("QFileSystemModel: longest GUI stall", peer.stall, "ms");
+    if (ours.ms.empty() || peer.ms.empty())
+        return;
+    std::printf("    ratios: speed-up vs QFileSystemModel %.2fx (target: above 1x); stall %.2f of peer's\n",
+                Median(peer.ms) / Median(ours.ms), Median(ours.stall) / Median(peer.stall));
 }
 
 } // namespace
@@ -470,39 +769,84 @@ int main(int argc, char **argv)
     const bool quick = args.contains(QStringLiteral("--quick"));
     const int roundsAt = args.indexOf(QStringLiteral("--rounds"));
     const int rounds = roundsAt >= 0 ? args.value(roundsAt + 1).toInt() : quick ? 1 : 5;
+    const int entriesAt = args.indexOf(QStringLiteral("--entries"));
+    const int large = entriesAt >= 0 ? std::max(40, args.value(entriesAt + 1).toInt()) : quick ? 500 : 100000;
+    const int small = entriesAt >= 0 || !quick ? large / 10 : 200;
+    const int casesAt = args.indexOf(QStringLiteral("--cases"));
+    const QStringList cases = casesAt >= 0 ? args.value(casesAt + 1).split(QLatin1Char(','))
+                                           : QStringList{QStringLiteral("flat"), QStringLiteral("nested"), QStringLiteral("delivery"),
+                                                         QStringLiteral("delete"), QStringLiteral("add")};
     std::printf("locale: %s; %d rounds, contenders alternating, one process per measurement\n",
                 qPrintable(QLocale().name()), rounds);
 
     QTemporaryDir scratch;
     const int fixturesAt = args.indexOf(QStringLiteral("--fixtures"));
     const QDir temp(fixturesAt >= 0 ? args.value(fixturesAt + 1) : scratch.path());
-    const bool made = temp.exists(QStringLiteral("nested"));
-    const int small = quick ? 200 : 10000, large = quick ? 500 : 100000;
-    if (!made) {
-        MakeFlat(temp.filePath(QStringLiteral("flat-small")), small, 1);
-        MakeFlat(temp.filePath(QStringLiteral("flat-large")), large, 2);
-        if (quick)
-            MakeNested(temp.filePath(QStringLiteral("nested")), 2, 2, 10);
-        else
-            MakeNested(temp.filePath(QStringLiteral("nested")), 50, 10, 100);
+    // Kept fixtures are made for one size: the bulk cases would make up a different one.
+    QDir().mkpath(temp.path());
+    QFile stamp(temp.filePath(QStringLiteral("fixtures.txt")));
+    const QByteArray size = "entries " + QByteArray::number(large) + (quick ? " quick\n" : "\n");
+    if (stamp.exists()) {
+        if (!stamp.open(QIODevice::ReadOnly) || stamp.readAll() != size) {
+            std::fprintf(stderr, "%s holds fixtures of another size (see fixtures.txt)\n", qPrintable(temp.path()));
+            return 2;
+        }
+        stamp.close();
+    } else if (stamp.open(QIODevice::WriteOnly)) {
+        stamp.write(size);
+        stamp.close();
     }
+    const QString flatSmall = temp.filePath(QStringLiteral("flat-small")), flatLarge = temp.filePath(QStringLiteral("flat-large"));
+    const QString nested = temp.filePath(QStringLiteral("nested"));
+    const QString bulkDelete = temp.filePath(QStringLiteral("bulk-delete")), bulkAdd = temp.filePath(QStringLiteral("bulk-add"));
+    if (!QFileInfo::exists(flatSmall))
+        MakeFlat(flatSmall, small, 1);
+    if (!QFileInfo::exists(flatLarge))
+        MakeFlat(flatLarge, large, 2);
+    if (!QFileInfo::exists(nested)) {
+        if (quick)
+            MakeNested(nested, 2, 2, 10);
+        else
+            MakeNested(nested, 50, 10, 100);
+    }
+    if (!QFileInfo::exists(bulkDelete))
+        MakeEntries(bulkDelete, UserEntries(large, deleteSeed));
+    if (!QFileInfo::exists(bulkAdd))
+        MakeEntries(bulkAdd, UserEntries(large / 2, addBaseSeed));
     if (rounds < 1)
         return 0;   // fixtures only
 
-    Case("flat, small", temp.filePath(QStringLiteral("flat-small")), false, small, rounds);
-    Case("flat, large", temp.filePath(QStringLiteral("flat-large")), false, large, rounds);
-    const long nestedEntries = Walk(QFile::encodeName(temp.filePath(QStringLiteral("nested"))), true);
-    Case("nested tree, fully expanded", temp.filePath(QStringLiteral("nested")), true, nestedEntries, rounds);
-
-    Figures memSmall, memLarge;
-    const int batch = 1000;
-    for (int r = 0; r < rounds; ++r) {
-        Measure({QStringLiteral("memory"), QString::number(small), QString::number(batch)}, memSmall);
-        Measure({QStringLiteral("memory"), QString::number(large), QString::number(batch)}, memLarge);
+    if (cases.contains(QStringLiteral("flat"))) {
+        Case("flat, small", flatSmall, false, small, rounds);
+        Case("flat, large", flatLarge, false, large, rounds);
     }
-    std::printf("in-memory delivery of pre-built records in batches of %d\n", batch);
-    Print(qPrintable(QStringLiteral("%1 records").arg(small)), memSmall.ms, "ms");
-    Print(qPrintable(QStringLiteral("%1 records").arg(large)), memLarge.ms, "ms");
-    std::printf("    growth: %.2fx for %dx the records\n", Median(memLarge.ms) / Median(memSmall.ms), large / small);
+    if (cases.contains(QStringLiteral("nested"))) {
+        const long nestedEntries = Walk(QFile::encodeName(nested), true);
+        Case("nested tree, fully expanded", nested, true, nestedEntries, rounds);
+    }
+    if (cases.contains(QStringLiteral("delivery"))) {
+        Figures memSmall, memLarge;
+        const int batch = 1000;
+        for (int r = 0; r < rounds; ++r) {
+            Measure({QStringLiteral("memory"), QString::number(small), QString::number(batch)}, memSmall);
+            Measure({QStringLiteral("memory"), QString::number(large), QString::number(batch)}, memLarge);
+        }
+        std::printf("in-memory delivery of pre-built records in batches of %d\n", batch);
+        Print(qPrintable(QStringLiteral("%1 records").arg(small)), memSmall.ms, "ms");
+        Print(qPrintable(QStringLiteral("%1 records").arg(large)), memLarge.ms, "ms");
+        std::printf("    growth: %.2fx for %.1fx the records\n", Median(memLarge.ms) / Median(memSmall.ms), double(large) / small);
+    }
+    if (cases.contains(QStringLiteral("delete"))) {
+        BulkCase(qPrintable(QStringLiteral("bulk change on disk: half of a watched folder of %1 entries deleted, in no order of "
+                                           "their names, until the view shows exactly the rest")
+                                .arg(large)),
+                 QStringLiteral("delete"), {bulkDelete, QString::number(large)}, rounds);
+    }
+    if (cases.contains(QStringLiteral("add"))) {
+        BulkCase(qPrintable(QStringLiteral("bulk change on disk: %1 entries added to a watched folder of %1, until the view "
+                                           "shows all of them")
+                                .arg(large / 2)),
+                 QStringLiteral("add"), {bulkAdd, QString::number(large / 2), QString::number(large / 2)}, rounds);
+    }
     return 0;
 }
