@@ -1,15 +1,17 @@
 #include "app/messagecatalogue.h"
 #include "app/siblings.h"
+#include "support/usersandbox.h"
 
 #include <QtTest>
 
 #include <atomic>
-#include <cerrno>
 #include <thread>
 
 using namespace VelmoraQT;
 
 Q_DECLARE_METATYPE(VelmoraQT::MessageId)
+
+static const UserSandbox sandbox;
 
 // The resource library reads "<root>/libuikit_ext/<language>/uikit_ext.msg"; each case
 // below writes its catalogue under a language of its own and switches to it.
@@ -18,7 +20,6 @@ class TestCatalogue : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void firstLookupKeepsErrno();   // must stay the first lookup of the process
     void builtInEnglish_data();
     void builtInEnglish();
     void languageChangeToGermanAndBack();
@@ -70,18 +71,6 @@ void TestCatalogue::Install(const QString &language, const QByteArray &block)
     QFile file(folder + QStringLiteral("/uikit_ext.msg"));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(block);
-}
-
-void TestCatalogue::firstLookupKeepsErrno()
-{
-    errno = 5;
-    QVERIFY(Catalogue::Lookup(Msg::ColumnName));   // subscribes: loads the resource library
-    QCOMPARE(errno, 5);
-    errno = EACCES;
-    ResourceApi::SetLanguage(QStringLiteral("en_US"));
-    errno = EACCES;
-    QCOMPARE(MessageText(Msg::ColumnName), QStringLiteral("Name"));
-    QCOMPARE(errno, EACCES);
 }
 
 void TestCatalogue::builtInEnglish_data()

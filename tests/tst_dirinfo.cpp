@@ -2,6 +2,7 @@
 #include "dirinfo/dirfileinfo.h"
 #include "shell/itemidlist.h"
 #include "support/testrecord.h"
+#include "support/usersandbox.h"
 
 #include <QStandardItemModel>
 #include <QtTest>
@@ -84,6 +85,8 @@ void AsUserWhoCannotRead(const QString &folder, Body body)
 }
 
 } // namespace
+
+static const UserSandbox sandbox;
 
 class TestDirInfo : public QObject
 {

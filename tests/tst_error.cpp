@@ -1,8 +1,11 @@
 #include "common/error.h"
+#include "support/usersandbox.h"
 
 #include <QtTest>
 
 using Common::Error;
+
+static const UserSandbox sandbox;
 
 class TestError : public QObject
 {

@@ -1,5 +1,6 @@
 #include "filemodel/filefacade.h"
 #include "support/testrecord.h"
+#include "support/usersandbox.h"
 
 #include <QStandardItemModel>
 #include <QtTest>
@@ -67,6 +68,8 @@ public Q_SLOTS:
 };
 
 } // namespace
+
+static const UserSandbox sandbox;
 
 class TestFileInfo : public QObject
 {

@@ -1,6 +1,7 @@
 #include "filemodel/filemodelfilter.h"
 #include "os/registry.h"
 #include "support/testrecord.h"
+#include "support/usersandbox.h"
 
 #include <QtTest>
 
@@ -41,11 +42,13 @@ public:
 
 } // namespace
 
+static const UserSandbox sandbox;
+
 class TestFileModelFilter : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { QVERIFY(sandbox.Contains(Os::Registry::StoreFile())); }
     void cleanup() { QFile::remove(Os::Registry::StoreFile()); }
 
     void shellSettings_data();

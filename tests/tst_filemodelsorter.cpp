@@ -1,5 +1,6 @@
 #include "filemodel/filemodelsorter.h"
 #include "support/testrecord.h"
+#include "support/usersandbox.h"
 
 #include <QtTest>
 
@@ -34,6 +35,8 @@ std::shared_ptr<TypedRecord> R(const QString &spec)
 }
 
 } // namespace
+
+static const UserSandbox sandbox;
 
 class TestFileModelSorter : public QObject
 {

@@ -3,6 +3,7 @@
 // addresses. Every difference names the step.
 
 #include "filemodel/noderegistry_p.h"
+#include "support/usersandbox.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -10,6 +11,8 @@
 #include <unordered_set>
 
 using VelmoraQT::NodeRegistry;
+
+static const UserSandbox sandbox;
 
 class TestNodeRegistry : public QObject
 {

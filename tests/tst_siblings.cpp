@@ -6,6 +6,7 @@
 #include "exceptions.h"
 #include "os/lazylibrary.h"
 #include "style.h"
+#include "support/usersandbox.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -48,6 +49,8 @@ public Q_SLOTS:
 
 } // namespace
 
+static const UserSandbox sandbox;
+
 class TestSiblings : public QObject
 {
     Q_OBJECT
@@ -75,7 +78,6 @@ private:
 
 void TestSiblings::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(dir.isValid());
 }
 

@@ -1,4 +1,5 @@
 #include "app/messagecatalogue.h"
+#include "support/usersandbox.h"
 #include "util/sizeformat.h"
 
 #include <QtTest>
@@ -11,6 +12,8 @@ namespace {
 constexpr double KiB = 1024.0;
 constexpr double TiB = KiB * KiB * KiB * KiB;
 }
+
+static const UserSandbox sandbox;
 
 class TestSizeFormat : public QObject
 {
