@@ -4,10 +4,11 @@
 // stall of the GUI thread and when the first rows were there; plus the bare readdir+lstat
 // walk of the same folders, and an in-memory delivery of pre-built records for growth.
 // Bulk changes: half of a watched folder deleted, or as many entries added as it holds,
-// timed until the view shows exactly the result.
+// timed until the view shows exactly the result; and in memory, one large `updates` batch
+// and a complete list without half the rows, at two sizes for growth.
 //
 //   bench_filemodel [--quick] [--rounds N] [--fixtures DIR] [--entries N]
-//                   [--cases flat,nested,delivery,delete,add]
+//                   [--cases flat,nested,delivery,delete,add,memory]
 //
 // --entries sets the size of the large folders (100,000; the small ones have a tenth, the
 // bulk additions go half and half). --cases runs only the cases named.
@@ -17,6 +18,7 @@
 //   bench_filemodel --child ours|peer|walk FOLDER 0|1
 //   bench_filemodel --child delete ours|peer DIR/bulk-delete ENTRIES
 //   bench_filemodel --child add ours|peer DIR/bulk-add ENTRIES/2 ENTRIES/2
+//   bench_filemodel --child memory-updates|memory-remove ENTRIES
 // A bulk child first puts its folder back as the fixture has it, so it can run again.
 //
 // Every measurement runs in a child process of its own (so memory figures do not mix), the
@@ -371,13 +373,14 @@ public:
         QString GetFileName() override { return name; }
         QString GetFullPath() override { return path + name; }
         QString GetPath() override { return path; }
-        qint64 GetSize() const override { return 1234; }
+        qint64 GetSize() const override { return size; }
         file_type GetFileType() override { return ft_file; }
         bool operator==(const FileInfo &other) const override { return this == &other; }
         void operator=(const FileInfo &&) override {}
         bool IsNative() const override { return false; }
         const void *GetPIDL() const override { return nullptr; }
         QString path, name;
+        qint64 size = 1234;   // -1: an `updates` delivery reports the item gone
     };
     FileInfoPtr root = std::make_shared<Record>(QString(), QStringLiteral("/mem"));
     FileInfoPtr GetRoot() override { return root; }
@@ -628,6 +631,77 @@ int RunBulk(const QStringList &args)
     return 0;
 }
 
+// In memory: a folder of `count` pre-built records shown by a FileModel, then one delivery:
+// "updates", a batch of `count` records (half of them new names between the rows, a
+// quarter changed, a quarter gone), or "remove", a complete list without every other record.
+int RunMemoryChange(bool updates, int count)
+{
+    count -= count % 4;
+    QRandomGenerator random(5);
+    auto facade = std::make_shared<MemoryFacade>();
+    const int made = updates ? count + count / 2 : count;
+    QList<FileInfoPtr> records;
+    for (int i = 0; i < made; ++i)
+        records << std::make_shared<MemoryFacade::Record>(QStringLiteral("/mem/"), SampleName(random, i));
+    std::sort(records.begin(), records.end(), [](const FileInfoPtr &a, const FileInfoPtr &b) {
+        return a->GetFullPath().compare(b->GetFullPath(), Qt::CaseInsensitive) < 0;
+    });
+    QList<FileInfoPtr> initial, delivery;
+    QSet<QString> wanted;
+    if (updates) {
+        for (int k = 0; k < count / 2; ++k) {
+            const FileInfoPtr &touched = records[3 * k], &kept = records[3 * k + 1], &added = records[3 * k + 2];
+            initial << touched << kept;
+            auto change = std::make_shared<MemoryFacade::Record>(QStringLiteral("/mem/"), touched->GetFileName());
+            change->size = k % 2 ? -1 : 4321;
+            delivery << change << added;
+            if (change->size >= 0)
+                wanted << touched->GetFileName();
+            wanted << kept->GetFileName() << added->GetFileName();
+        }
+    } else {
+        initial = records;
+        for (int i = 0; i < count; i += 2) {
+            delivery << records[i];
+            wanted << records[i]->GetFileName();
+        }
+    }
+
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.resize(900, 700);
+    view.show();
+    FileModel model(facade);
+    view.setModel(&model);
+    const Shown shown{&model, QModelIndex(), [&model](const QModelIndex &index) { return model.GetFileInfo(index)->GetFileName(); }};
+    for (int i = 0; i < initial.size(); i += 1000)
+        Q_EMIT facade->additions(facade->root, facade->root, initial.mid(i, 1000));
+    Q_EMIT facade->newListOfFiles(facade->root, facade->root, initial);
+    Q_EMIT facade->setPopulated(facade->root, true);
+    QSet<QString> all;
+    for (const FileInfoPtr &record : initial)
+        all << record->GetFileName();
+    QElapsedTimer clock;
+    clock.start();
+    if (WaitForRows(shown, all, clock, bulkTimeoutMs) < 0) {
+        PrintDifference("FileModel", shown.Names(), all);
+        return 1;
+    }
+
+    clock.restart();
+    if (updates)
+        Q_EMIT facade->updates(facade->root, facade->root, delivery, true);
+    else
+        Q_EMIT facade->newListOfFiles(facade->root, facade->root, delivery);
+    const qint64 at = WaitForRows(shown, wanted, clock, bulkTimeoutMs);
+    if (at < 0) {
+        PrintDifference("FileModel", shown.Names(), wanted);
+        return 1;
+    }
+    std::printf("%.2f 0 0 0\n", at / 1e6);
+    return 0;
+}
+
 int RunWalk(const QString &folder, bool nested)
 {
     QElapsedTimer clock;
@@ -650,6 +724,8 @@ int Child(const QStringList &args)
         return RunMemory(args.value(1).toInt(), args.value(2).toInt());
     if (mode == QLatin1String("delete") || mode == QLatin1String("add"))
         return RunBulk(args);
+    if (mode == QLatin1String("memory-updates") || mode == QLatin1String("memory-remove"))
+        return RunMemoryChange(mode == QLatin1String("memory-updates"), args.value(1).toInt());
     return 2;
 }
 
@@ -745,6 +821,23 @@ void BulkCase(const char *title, const QString &kind, const QStringList &args, i
                 Median(peer.ms) / Median(ours.ms), Median(ours.stall) / Median(peer.stall));
 }
 
+// An in-memory bulk change at two sizes, and how its cost grows.
+void MemoryBulkCase(const char *title, const QString &kind, int small, int large, int rounds)
+{
+    Figures atSmall, atLarge;
+    for (int r = 0; r < rounds; ++r) {
+        Measure({kind, QString::number(small)}, atSmall, bulkChildTimeoutMs);
+        Measure({kind, QString::number(large)}, atLarge, bulkChildTimeoutMs);
+    }
+    std::printf("%s\n", title);
+    Print(qPrintable(QStringLiteral("%1 entries").arg(small)), atSmall.ms, "ms");
+    Print(qPrintable(QStringLiteral("%1 entries").arg(large)), atLarge.ms, "ms");
+    if (atSmall.ms.empty() || atLarge.ms.empty())
+        return;
+    std::printf("    growth: %.2fx for %dx the entries (target: at most 12x)\n", Median(atLarge.ms) / Median(atSmall.ms),
+                large / small);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -772,10 +865,12 @@ int main(int argc, char **argv)
     const int entriesAt = args.indexOf(QStringLiteral("--entries"));
     const int large = entriesAt >= 0 ? std::max(40, args.value(entriesAt + 1).toInt()) : quick ? 500 : 100000;
     const int small = entriesAt >= 0 || !quick ? large / 10 : 200;
+    // In memory the growth is taken at ten times the entries in --quick too: it is cheap.
+    const int memoryLarge = quick ? 1000 : large, memorySmall = memoryLarge / 10;
     const int casesAt = args.indexOf(QStringLiteral("--cases"));
     const QStringList cases = casesAt >= 0 ? args.value(casesAt + 1).split(QLatin1Char(','))
                                            : QStringList{QStringLiteral("flat"), QStringLiteral("nested"), QStringLiteral("delivery"),
-                                                         QStringLiteral("delete"), QStringLiteral("add")};
+                                                         QStringLiteral("delete"), QStringLiteral("add"), QStringLiteral("memory")};
     std::printf("locale: %s; %d rounds, contenders alternating, one process per measurement\n",
                 qPrintable(QLocale().name()), rounds);
 
@@ -847,6 +942,13 @@ int main(int argc, char **argv)
                                            "shows all of them")
                                 .arg(large / 2)),
                  QStringLiteral("add"), {bulkAdd, QString::number(large / 2), QString::number(large / 2)}, rounds);
+    }
+    if (cases.contains(QStringLiteral("memory"))) {
+        MemoryBulkCase("in-memory bulk change: one updates batch of N entries into a folder of N (half new between the rows, "
+                       "a quarter changed, a quarter gone)",
+                       QStringLiteral("memory-updates"), memorySmall, memoryLarge, rounds);
+        MemoryBulkCase("in-memory bulk change: a complete list without every other entry of a folder of N",
+                       QStringLiteral("memory-remove"), memorySmall, memoryLarge, rounds);
     }
     return 0;
 }
