@@ -35,6 +35,7 @@ class TestFileModel : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void surface();
     void dataByRoleAndColumn();
     void rowsInSorterOrderAndRuns();
@@ -42,7 +43,7 @@ private Q_SLOTS:
     void completeListDropsMissingRows();
     void staleRootOrVanishedParentChangesNothing();
     void staleIndexNamesNoRow();
-    void updatesChangeRemoveAndIgnoreCaseRenames();
+    void updatesChangeAndRemove();
     void hiddenParentTakesChildrenSilently();
     void descendingOrderMirrorsRows();
     void filterChangesGiveOneSort();
@@ -51,20 +52,36 @@ private Q_SLOTS:
     void mkdirAndRename();
     void deliveryFromAnotherThread();
     void signalsAndSlots();
+    void deliveriesMatchExactNames_data();
+    void deliveriesMatchExactNames();
+    void cancelledOrUnpopulatedFolderFetchesAgain_data();
+    void cancelledOrUnpopulatedFolderFetchesAgain();
+    void droppedModelLeavesItsFacadeUsable();
+    void setPopulatedOutsideTheTreeOrLateChangesNothing();
+    void recordsOfGoneNodesNameNothing();
+    void bulkRemovalsGoInRuns_data();
+    void bulkRemovalsGoInRuns();
 };
+
+// Settings (the filter reads whether hidden items are shown) come from the test folder, not
+// the user's.
+void TestFileModel::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void TestFileModel::surface()
 {
     Fixture f;
-    QCOMPARE(f.model.columnCount(), 5);
+    QCOMPARE(f.model.columnCount(), int(FileModel::ColumnCount));
     f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
     Deliver();
-    const QModelIndex a = f.model.index(0, 2);
+    const QModelIndex a = f.model.index(0, FileModel::TypeColumn);
     QCOMPARE(f.model.columnCount(a), 0);
     QCOMPARE(f.model.rowCount(a), 0);
     QVERIFY(!f.model.hasChildren(a));
-    QCOMPARE(f.model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
-    QCOMPARE(f.model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Details"));
+    QCOMPARE(f.model.headerData(FileModel::NameColumn, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(f.model.headerData(FileModel::DetailsColumn, Qt::Horizontal).toString(), QStringLiteral("Details"));
     QVERIFY(!f.model.headerData(7, Qt::Horizontal).isValid());
     QCOMPARE(f.model.headerData(0, Qt::Vertical, Qt::TextAlignmentRole).toInt(), 0x81);
     QVERIFY(!f.model.setData(f.model.index(0, 0), QStringLiteral("x")));
@@ -82,24 +99,24 @@ void TestFileModel::dataByRoleAndColumn()
     Deliver();
     const QModelIndex dir = f.model.index(0, 0), doc = f.model.index(1, 0);
     QCOMPARE(dir.data().toString(), QStringLiteral("dir"));
-    QCOMPARE(doc.sibling(1, 1).data().toString(), QStringLiteral("2 KB"));
-    QCOMPARE(dir.sibling(0, 1).data().toString(), QString());   // directories have no size
-    QCOMPARE(doc.sibling(1, 3).data().toString(), QString());   // no time: empty
-    QCOMPARE(doc.sibling(1, 4).data().toString(), QStringLiteral("/r"));
-    QCOMPARE(doc.sibling(1, 4).data(Qt::UserRole + 1).toString(), QStringLiteral("doc.txt"));
+    QCOMPARE(doc.sibling(1, FileModel::SizeColumn).data().toString(), QStringLiteral("2 KB"));
+    QCOMPARE(dir.sibling(0, FileModel::SizeColumn).data().toString(), QString());   // directories have no size
+    QCOMPARE(doc.sibling(1, FileModel::DateColumn).data().toString(), QString());   // no time: empty
+    QCOMPARE(doc.sibling(1, FileModel::DetailsColumn).data().toString(), QStringLiteral("/r"));
+    QCOMPARE(doc.sibling(1, FileModel::DetailsColumn).data(FileModel::NameRole).toString(), QStringLiteral("doc.txt"));
     QVERIFY(!doc.data(Qt::DecorationRole).value<QIcon>().isNull());   // the provider's file icon
-    QVERIFY(!doc.sibling(1, 1).data(Qt::DecorationRole).isValid());
+    QVERIFY(!doc.sibling(1, FileModel::SizeColumn).data(Qt::DecorationRole).isValid());
     QVERIFY(!doc.data(Qt::ToolTipRole).isValid());
     QCOMPARE(f.model.GetFileInfo(doc)->GetFullPath(), QStringLiteral("/r/doc.txt"));
     QVERIFY(!f.model.GetFileInfo(QModelIndex()));
-    QCOMPARE(f.model.index(QStringLiteral("/r/doc.txt"), 2), doc.sibling(1, 2));
+    QCOMPARE(f.model.index(QStringLiteral("/r/doc.txt"), FileModel::TypeColumn), doc.sibling(1, FileModel::TypeColumn));
     QVERIFY(!f.model.index(QStringLiteral("/r/none")).isValid());
 
     auto record = std::static_pointer_cast<TestRecord>(f.facade->Record(QStringLiteral("/r/doc.txt")));
     record->modified = QDateTime(QDate(2024, 5, 6), QTime(7, 8));
     f.facade->Update(QStringLiteral("/r"), {QStringLiteral("f:/r/doc.txt,1")}, true);
     Deliver();
-    QCOMPARE(doc.sibling(1, 1).data().toString(), QStringLiteral("1 KB"));   // never 0 KB for a non-empty file
+    QCOMPARE(doc.sibling(1, FileModel::SizeColumn).data().toString(), QStringLiteral("1 KB"));   // never 0 KB for a non-empty file
 }
 
 void TestFileModel::rowsInSorterOrderAndRuns()
@@ -224,24 +241,23 @@ void TestFileModel::staleIndexNamesNoRow()
     QCOMPARE(f.facade->requests.size(), requests);
 }
 
-void TestFileModel::updatesChangeRemoveAndIgnoreCaseRenames()
+void TestFileModel::updatesChangeAndRemove()
 {
     Fixture f;
     f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/a,1"), QStringLiteral("f:/r/b,2"), QStringLiteral("f:/r/c,3")});
     Deliver();
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
     QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
-    f.facade->Update(QStringLiteral("/r"), {QStringLiteral("f:/r/a,1024"), QStringLiteral("f:/r/B,99"),
-                                            QStringLiteral("f:/r/c,-1"), QStringLiteral("f:/r/d,5")},
+    f.facade->Update(QStringLiteral("/r"), {QStringLiteral("f:/r/a,1024"), QStringLiteral("f:/r/c,-1"),
+                                            QStringLiteral("f:/r/d,5")},
                      false);
     Deliver();
     QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}));
-    QCOMPARE(f.model.index(0, 1).data().toString(), QStringLiteral("1 KB"));
-    QCOMPARE(f.model.index(1, 1).data().toString(), QStringLiteral("1 KB"));   // B only differs in case: ignored, b keeps 2 bytes
+    QCOMPARE(f.model.index(0, FileModel::SizeColumn).data().toString(), QStringLiteral("1 KB"));
     QCOMPARE(removed.count(), 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed[0][0].toModelIndex().row(), 0);
-    QCOMPARE(changed[0][1].toModelIndex().column(), 3);
+    QCOMPARE(changed[0][1].toModelIndex().column(), int(FileModel::DateColumn));
     // Not final: the parent is not populated by it.
     f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/s")});
     Deliver();
@@ -441,6 +457,304 @@ void TestFileModel::signalsAndSlots()
     QVERIFY(QMetaObject::invokeMethod(&f.model, "ResolvedName", Q_ARG(QString, QStringLiteral("a")),
                                       Q_ARG(QString, QStringLiteral("/real/a"))));
     QCOMPARE(f.model.Private()->resolvedNames.value(QStringLiteral("a")), QStringLiteral("/real/a"));
+}
+
+namespace {
+
+// Runs a compact script of deliveries, one step per ';': "+ PARENT SPEC..." additions,
+// "u PARENT SPEC..." a final update, "c PARENT PATH..." a complete list (specs as
+// ScriptedFacade::MakeRecord reads them).
+void RunScript(ScriptedFacade &facade, const QString &script)
+{
+    for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString op = words.takeFirst(), parent = words.takeFirst();
+        if (op == QLatin1String("+"))
+            facade.Add(parent, words);
+        else if (op == QLatin1String("u"))
+            facade.Update(parent, words, true);
+        else if (op == QLatin1String("c"))
+            facade.Complete(parent, words);
+        Deliver();
+    }
+}
+
+QString Text(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// "a|b" -> {"a", "b"}
+QStringList Texts(const char *texts)
+{
+    return Text(texts).split(QLatin1Char('|'));
+}
+
+// "name size" per row, in row order.
+QStringList RowsWithSizes(const QAbstractItemModel &model)
+{
+    QStringList rows;
+    for (int r = 0; r < model.rowCount(); ++r)
+        rows << QString(model.index(r, FileModel::NameColumn).data().toString() + QLatin1Char(' ')
+                        + model.index(r, FileModel::SizeColumn).data().toString())
+                    .trimmed();
+    return rows;
+}
+
+} // namespace
+
+// Whatever a facade sends, a delivery names items by their exact name: a repeated name
+// refreshes its row, a removal of what is not there changes nothing, names that differ only
+// in letter case are two files, and a changed row moves to where the sorter puts it.
+void TestFileModel::deliveriesMatchExactNames_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("ordered");   // the order of twins depends on the locale's collation
+
+    QTest::newRow("a refresh answered with additions") << Text("+ /r f:/r/a,1 f:/r/b f:/r/c; + /r f:/r/a,2048 f:/r/b f:/r/c; c /r /r/a /r/b /r/c")
+                                                        << Texts("a 2 KB|b 0 KB|c 0 KB") << true;
+    QTest::newRow("one name twice in a batch") << Text("+ /r f:/r/a,1 f:/r/a,3072 f:/r/b")
+                                               << Texts("a 3 KB|b 0 KB") << true;
+    QTest::newRow("an update repeating an added name") << Text("+ /r f:/r/a; u /r f:/r/a,1024 f:/r/a,2048")
+                                                       << Texts("a 2 KB") << true;
+    QTest::newRow("removal of an absent child") << Text("+ /r f:/r/a; u /r f:/r/zz,-1") << Texts("a 0 KB") << true;
+    QTest::newRow("removal of an absent twin") << Text("+ /r f:/r/a; u /r f:/r/A,-1") << Texts("a 0 KB") << true;
+    QTest::newRow("update of one twin") << Text("+ /r f:/r/a.txt,1024 f:/r/A.txt,2048; u /r f:/r/a.txt,4096")
+                                        << Texts("A.txt 2 KB|a.txt 4 KB") << false;
+    QTest::newRow("an update adds a twin") << Text("+ /r f:/r/a.txt,1024; u /r f:/r/A.txt,2048")
+                                           << Texts("A.txt 2 KB|a.txt 1 KB") << false;
+    QTest::newRow("deletion of one twin") << Text("+ /r f:/r/a.txt f:/r/A.txt; u /r f:/r/A.txt,-1") << Texts("a.txt 0 KB") << true;
+    QTest::newRow("a complete list drops the twin it does not name") << Text("+ /r f:/r/a.txt f:/r/A.txt f:/r/b; c /r /r/b /r/A.txt")
+                                                                     << Texts("A.txt 0 KB|b 0 KB") << true;
+    QTest::newRow("a file becomes a folder") << Text("+ /r f:/r/b f:/r/c d:/r/z; u /r d:/r/c") << Texts("c|z|b 0 KB") << true;
+    QTest::newRow("a folder becomes a file") << Text("+ /r d:/r/a f:/r/b d:/r/z; u /r f:/r/a") << Texts("z|a 0 KB|b 0 KB") << true;
+    QTest::newRow("neighbours change places") << Text("+ /r f:/r/b f:/r/c f:/r/d; u /r d:/r/c d:/r/d")
+                                              << Texts("c|d|b 0 KB") << true;
+}
+
+void TestFileModel::deliveriesMatchExactNames()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, ordered);
+    Fixture f;
+    RunScript(*f.facade, script);
+    QStringList got = RowsWithSizes(f.model);
+    if (!ordered) {
+        got.sort();
+        rows.sort();
+    }
+    QCOMPARE(got, rows);
+    QCOMPARE(f.model.Private()->CheckInvariants(), QString());
+}
+
+// A request that got no complete answer (cancelled, un-populated, or dropped by the facade)
+// leaves the folder fetchable: fetchMore asks again, and a refresh asks for it too.
+void TestFileModel::cancelledOrUnpopulatedFolderFetchesAgain_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("partial");   // some children arrived before
+    QTest::newRow("setPopulated(false)") << QStringLiteral("unpopulate") << false;
+    QTest::newRow("setPopulated(false) after some children") << QStringLiteral("unpopulate") << true;
+    QTest::newRow("StopGatherer") << QStringLiteral("cancel") << false;
+    QTest::newRow("StopGatherer after some children") << QStringLiteral("cancel") << true;
+    QTest::newRow("a refresh after a dropped listing") << QStringLiteral("refresh") << false;
+}
+
+void TestFileModel::cancelledOrUnpopulatedFolderFetchesAgain()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, partial);
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
+    f.facade->Complete(QStringLiteral("/r"), {QStringLiteral("/r/a")});
+    Deliver();
+    auto asked = [&] {
+        return std::count_if(f.facade->requests.begin(), f.facade->requests.end(),
+                             [](const auto &r) { return r.parent == QLatin1String("/r/a"); });
+    };
+    const QModelIndex a = f.model.index(0, 0);
+    f.model.fetchMore(a);   // the tester may have asked already: asked once either way
+    QCOMPARE(asked(), 1);
+    if (partial) {
+        f.facade->Add(QStringLiteral("/r/a"), {QStringLiteral("f:/r/a/x")});
+        Deliver();
+    }
+
+    if (action == QLatin1String("unpopulate")) {
+        Q_EMIT f.facade->setPopulated(f.facade->Record(QStringLiteral("/r/a")), false);
+    } else if (action == QLatin1String("cancel")) {
+        f.model.StopGatherer();
+    } else {
+        f.model.Refresh();
+        QCOMPARE(asked(), 2);   // the refresh asked again
+        return;
+    }
+    QVERIFY(f.model.canFetchMore(a));
+    f.model.fetchMore(a);
+    QCOMPARE(asked(), 2);
+    // The new listing refreshes what arrived before in place.
+    f.facade->Add(QStringLiteral("/r/a"), {QStringLiteral("f:/r/a/x"), QStringLiteral("f:/r/a/y")});
+    f.facade->Complete(QStringLiteral("/r/a"), {QStringLiteral("/r/a/x"), QStringLiteral("/r/a/y")});
+    Deliver();
+    QCOMPARE(Rows(f.model, a), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    QVERIFY(!f.model.canFetchMore(a));
+}
+
+// One model at a time per facade: a model that goes leaves the facade's root record alive,
+// and the next model over the same facade shows the tree.
+void TestFileModel::droppedModelLeavesItsFacadeUsable()
+{
+    auto facade = std::make_shared<ScriptedFacade>();
+    for (int round = 0; round < 3; ++round) {
+        SortingFileModel model(facade);
+        model.fullSort = false;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a"), QStringLiteral("f:/r/b")});
+        facade->Add(QStringLiteral("/r/a"), {QStringLiteral("f:/r/a/x")});
+        Deliver();
+        QCOMPARE(Rows(model), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(Rows(model, model.index(0, 0)), QStringList{QStringLiteral("x")});
+    }
+    QVERIFY(facade->root->IsValid());
+}
+
+void TestFileModel::setPopulatedOutsideTheTreeOrLateChangesNothing()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
+    Deliver();
+    QVERIFY(!f.model.canFetchMore(QModelIndex()));
+    // A record outside the root: not the root's business.
+    Q_EMIT f.facade->setPopulated(ScriptedFacade::MakeRecord(QStringLiteral("d:/elsewhere/x")), false);
+    QVERIFY(!f.model.canFetchMore(QModelIndex()));
+
+    // A late setPopulated for a record of the tree a clear dropped brings nothing back.
+    const FileInfoPtr a = f.facade->Record(QStringLiteral("/r/a"));
+    auto deep = ScriptedFacade::MakeRecord(QStringLiteral("d:/r/a/b"));
+    f.facade->records.insert(QStringLiteral("/r/a/b"), deep);
+    Q_EMIT f.facade->setPopulated(deep, true);   // makes the path, forced visible
+    QCOMPARE(Rows(f.model, f.model.index(0, 0)), QStringList{QStringLiteral("b")});
+    f.model.ClearModel();
+    QCOMPARE(f.model.rowCount(), 0);
+    Q_EMIT f.facade->setPopulated(a, true);
+    Q_EMIT f.facade->setPopulated(deep, true);
+    QCOMPARE(f.model.rowCount(), 0);
+    QVERIFY(f.model.Private()->forcedVisible.isEmpty());
+}
+
+// A record names the node that holds it and nothing else: not after its node took another
+// record, not after its node went, not when a new node took the freed address.
+void TestFileModel::recordsOfGoneNodesNameNothing()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a"), QStringLiteral("f:/r/file")});
+    Deliver();
+    const FileInfoPtr oldA = f.facade->Record(QStringLiteral("/r/a"));
+    f.facade->Update(QStringLiteral("/r"), {QStringLiteral("d:/r/a")}, true);   // a takes a new record
+    Deliver();
+    QVERIFY(!oldA->GetIndex().isValid());
+    Q_EMIT f.facade->additions(f.facade->root, oldA, f.facade->Take({QStringLiteral("f:/r/a/late")}));
+    Deliver();
+    QCOMPARE(Rows(f.model, f.model.index(QStringLiteral("/r/a"))), QStringList());
+
+    // A record whose kept index names a live node that holds another record: what a freed
+    // address taken by a new node looks like.
+    const QModelIndex fileRow = f.model.index(QStringLiteral("/r/file"));
+    oldA->SetIndex(fileRow);
+    Q_EMIT f.facade->additions(f.facade->root, oldA, f.facade->Take({QStringLiteral("f:/r/a/late2")}));
+    Q_EMIT f.facade->setPopulated(oldA, false);
+    Deliver();
+    QCOMPARE(f.model.rowCount(fileRow), 0);
+
+    // A node that goes takes its descendants out of the forced-visible set.
+    auto deep = ScriptedFacade::MakeRecord(QStringLiteral("d:/r/a/b/c"));
+    f.facade->records.insert(QStringLiteral("/r/a/b/c"), deep);
+    Q_EMIT f.facade->setPopulated(deep, true);
+    QCOMPARE(f.model.Private()->forcedVisible.size(), 2);
+    f.facade->Complete(QStringLiteral("/r"), {QStringLiteral("/r/file")});
+    Deliver();
+    QVERIFY(f.model.Private()->forcedVisible.isEmpty());
+    QCOMPARE(f.model.Private()->CheckInvariants(), QString());
+
+    // After a clear, an index kept with the address the new root took names no row.
+    f.model.ClearModel();
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/new")});
+    Deliver();
+    const QModelIndex stale = f.model.MakeIndex(0, f.model.Private()->root.get());
+    QCOMPARE(f.model.rowCount(stale), 0);
+    QVERIFY(!f.model.data(stale).isValid());
+    QVERIFY(!f.model.canFetchMore(stale));
+    QVERIFY(!f.model.GetFileInfo(stale));
+}
+
+// Removals go in runs of neighbouring rows, one signal each, whatever removes them.
+void TestFileModel::bulkRemovalsGoInRuns_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("everyOther");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("complete list, first half") << QStringLiteral("complete") << false << false;
+    QTest::newRow("complete list, every other") << QStringLiteral("complete") << true << false;
+    QTest::newRow("updates of size -1, first half") << QStringLiteral("gone") << false << false;
+    QTest::newRow("updates of size -1, every other, descending") << QStringLiteral("gone") << true << true;
+    QTest::newRow("updates hiding, first half") << QStringLiteral("hide") << false << false;
+}
+
+void TestFileModel::bulkRemovalsGoInRuns()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, everyOther);
+    QFETCH(bool, descending);
+    // The tester walks the whole model on every row signal: every other row of 200 makes
+    // 100 runs, enough to see them.
+    const int count = everyOther ? 200 : 2000;
+    Fixture f;
+    if (descending) {
+        f.model.fullSort = true;
+        f.model.sort(FileModel::NameColumn, Qt::DescendingOrder);
+    }
+    // A third level, where the filter applies: hidden files leave.
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
+    f.facade->Add(QStringLiteral("/r/a"), {QStringLiteral("d:/r/a/b")});
+    Deliver();
+    const QString folder = QStringLiteral("/r/a/b");
+    QStringList specs, keep, change;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'));
+        specs << QStringLiteral("f:") + path;
+        const bool goes = everyOther ? i % 2 == 1 : i < count / 2;
+        if (goes)
+            change << QStringLiteral("f:") + path + (how == QLatin1String("hide") ? QStringLiteral(",0,h") : QStringLiteral(",-1"));
+        else
+            keep << path;
+    }
+    f.facade->Add(folder, specs);
+    Deliver();
+    const QModelIndex parent = f.model.index(folder);
+    QCOMPARE(f.model.rowCount(parent), count);
+
+    int runs = 0, removedRows = 0;
+    connect(&f.model, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &p, int first, int last) {
+        QCOMPARE(p, parent);
+        ++runs;
+        removedRows += last - first + 1;
+    });
+    if (how == QLatin1String("complete"))
+        f.facade->Complete(folder, keep);
+    else
+        f.facade->Update(folder, change, true);
+    Deliver();
+    QCOMPARE(removedRows, count / 2);
+    QCOMPARE(runs, everyOther ? count / 2 : 1);
+    QStringList expected;
+    for (const QString &path : keep)
+        expected << path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (descending)
+        std::reverse(expected.begin(), expected.end());
+    QCOMPARE(Rows(f.model, parent), expected);
+    QCOMPARE(f.model.Private()->CheckInvariants(), QString());
 }
 
 QTEST_MAIN(TestFileModel)

@@ -9,11 +9,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcFileModel)
 
 namespace VelmoraQT {
 
-namespace {
-constexpr int ColumnCount = 5;
-constexpr int NameRole = Qt::UserRole + 1;   // 257: the display name in every column
-} // namespace
-
 FileModel::FileModel(std::shared_ptr<FileFacade> facade, QObject *parent)
     : QAbstractItemModel(parent), d_ptr(new FileModelPrivate)
 {
@@ -32,12 +27,13 @@ void FileModel::Construct(std::shared_ptr<FileFacade> facade)
     FileModelPrivate *d = d_func();
     d->q_ptr = this;
     d->Init(facade);
+    // By normalized signatures, as the deliveries: a facade may emit these from its thread.
     if (facade)
-        connect(facade.get(), &FileFacade::rootChanged, this, &FileModel::RootChanged);
+        connect(facade.get(), SIGNAL(rootChanged()), this, SLOT(RootChanged()));
     d->filter = std::make_shared<FileModelFilter>();
     connect(d->filter.get(), &FileModelFilter::filterChanged, this, &FileModel::FilterChanged);
     if (facade)
-        connect(facade.get(), &FileFacade::criticalError, this, &FileModel::criticalError);
+        connect(facade.get(), SIGNAL(criticalError(Common::Error)), this, SIGNAL(criticalError(Common::Error)));
     d->sorter = std::make_shared<FileModelSorter>();
 }
 
@@ -98,17 +94,17 @@ QVariant FileModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         switch (index.column()) {
-        case 0: return d->Name(index);
-        case 1: return d->Size(index);
-        case 2: return d->Type(index);
-        case 3: return d->Time(index);
-        case 4: return d->Path(index);
+        case NameColumn: return d->Name(index);
+        case SizeColumn: return d->Size(index);
+        case TypeColumn: return d->Type(index);
+        case DateColumn: return d->Time(index);
+        case DetailsColumn: return d->Path(index);
         default:
             qCWarning(lcFileModel, "data: invalid display value column %d", index.column());
             return QVariant();
         }
     case Qt::DecorationRole: {
-        if (index.column() != 0)
+        if (index.column() != NameColumn)
             return QVariant();
         if (!n->icon.isNull())
             return n->icon;
@@ -134,11 +130,11 @@ QVariant FileModel::headerData(int section, Qt::Orientation orientation, int rol
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
         switch (section) {
-        case 0: return MessageText(Msg::ColumnName);
-        case 1: return MessageText(Msg::ColumnSize);
-        case 2: return MessageText(Msg::ColumnType);
-        case 3: return MessageText(Msg::ColumnDate);
-        case 4: return MessageText(Msg::ColumnDetails);
+        case NameColumn: return MessageText(Msg::ColumnName);
+        case SizeColumn: return MessageText(Msg::ColumnSize);
+        case TypeColumn: return MessageText(Msg::ColumnType);
+        case DateColumn: return MessageText(Msg::ColumnDate);
+        case DetailsColumn: return MessageText(Msg::ColumnDetails);
         default: return QVariant();
         }
     }
@@ -161,13 +157,17 @@ void FileModel::fetchMore(const QModelIndex &parent)
     // asked for on the first call, so a view over a fresh model fills itself.
     if (n != d->root && !d->root->populated)
         return;
-    n->fetchRequested = true;   // before the request: a facade may answer at once
-    d->facade->RetrieveChildren(n->info, d->Ancestors(n), FileInfoPtr(), false, true);
+    d->RequestChildren(n);
 }
 
 void FileModel::sort(int column, Qt::SortOrder order)
 {
     QAbstractItemModel::sort(column, order);
+}
+
+void FileModel::SortRows(int column, Qt::SortOrder order)
+{
+    d_func()->SortRows(column, order);
 }
 
 QModelIndex FileModel::index(const QString &path, int column) const

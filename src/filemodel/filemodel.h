@@ -18,16 +18,36 @@ class FileModelPrivate;
 
 // A lazily populated tree of the records of a FileFacade, for Qt's item views.
 //
-// Columns: 0 name, 1 size (in KB), 2 type, 3 date, 4 details (the path). Rows of a parent
-// are its children that pass the filter, in the order of the sorter; a view asks for rows
-// with canFetchMore/fetchMore and they arrive later through the facade's signals.
+// Rows of a parent are its children that pass the filter, in the order of the sorter; a
+// view asks for rows with canFetchMore/fetchMore and they arrive later through the facade's
+// signals. GUI thread only.
+//
+// One model at a time per facade: a record keeps one index, the one of the model that took
+// it last, and a delivery reaches the model that index names. A model may be dropped and
+// another made over the same facade (the facade's root record stays usable); two models
+// shown side by side need a facade each.
 //
 // An index names its node by address, and every address is checked against the set of
-// live nodes before use: a stale index names no row. GUI thread only.
+// live nodes before use, so an index whose node is gone names no row. A plain QModelIndex
+// kept across changes (instead of a QPersistentModelIndex) may still meet a new node that
+// took the freed address; it then names that node's row. The indexes records keep are
+// cleared when their node goes or takes another record, so they never do.
 class UIKIT_EXT_EXPORT FileModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
+    enum Column {
+        NameColumn = 0,
+        SizeColumn,      // in KB, empty for folders
+        TypeColumn,
+        DateColumn,
+        DetailsColumn,   // the record's path
+        ColumnCount
+    };
+    enum Role {
+        NameRole = Qt::UserRole + 1,   // the display name, in every column
+    };
+
     explicit FileModel(std::shared_ptr<FileFacade> facade, QObject *parent = nullptr);
     ~FileModel() override;
 
@@ -77,6 +97,10 @@ Q_SIGNALS:
 
 protected:
     FileModel(FileModelPrivate &dd, std::shared_ptr<FileFacade> facade, QObject *parent = nullptr);
+    // Re-sorts every level by the sorter for `column`, rows of `order`, filtered anew, as one
+    // layout change that carries the persistent indexes along. For a derived model's sort():
+    // the plain model's sort leaves the rows as they are.
+    void SortRows(int column, Qt::SortOrder order);
     // Called whenever a node takes a (new) record; derived models follow records with it.
     virtual void InfoWasUpdated(std::weak_ptr<FileInfo> record) const;
 
@@ -89,6 +113,7 @@ private Q_SLOTS:
     void DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> files);
     void PerformDelayedSort();
     void FileSystemChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> children, bool final);
+    // The exported name keeps its spelling: hosts connect to it by name.
     void DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> children);
     void ResolvedName(QString fileName, QString resolvedName);
     void SetPopulated(FileInfoPtr parent, bool populated);

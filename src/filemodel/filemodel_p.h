@@ -2,16 +2,25 @@
 
 // The private part of FileModel: the node tree, the index mapping and the change handling.
 // Reached through FileModel::d_func() by derived models; not installed.
+//
+// Where the code is:
+//   filemodelnode.cpp      nodes, their cached texts and flags, set-up and the invariants
+//   filemodelindex.cpp     indexes <-> nodes, records -> nodes, the row texts
+//   filemodelmerge.cpp     merging deliveries: additions, updates, complete lists, rows
+//   filemodelrefresh.cpp   refresh, clear, populated state, the delivery handlers
+//   filemodelsorting.cpp   the delayed sort and the full re-sort
+//   filemodelordering_p.h  the orderings, apart from the nodes
 
 #include "filemodel/filemodel.h"
+#include "filemodel/filemodelordering_p.h"
 #include "filemodel/lazyvector_p.h"
 #include "filemodel/noderegistry_p.h"
+#include "filemodel/visiblerows_p.h"
 
 #include <QHash>
 #include <QIcon>
 #include <QMap>
 #include <QRecursiveMutex>
-#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -24,10 +33,10 @@ class UIKIT_EXT_EXPORT FileModelPrivate
 public:
     // One node per record the tree knows. Owned by its parent's `children` (the root by the
     // private part); every live node's address is in the shared registry, which is what
-    // makes a stale index harmless.
+    // makes an index whose node is gone harmless.
     //
     //   children         every known child, ordered by (fullPath, fileName) without regard
-    //                    to letter case; searched by bisection
+    //                    to letter case, then by the exact fileName; searched by bisection
     //   visibleChildren  positions in `children` of the rows, in sorter order:
     //                    row r (ascending) = children[visibleChildren[r]]
     //                    row r (descending) = children[visibleChildren[size - 1 - r]]
@@ -50,6 +59,11 @@ public:
         // full path.
         QString FullPath() const { return composedPath ? path + fileName : ownFullPath; }
         QString UncPath() const { return ownUncPath.isNull() ? FullPath() : ownUncPath; }
+        // The node's place in its parent's `children`, without building a text.
+        Ordering::Key SortKey() const
+        {
+            return composedPath ? Ordering::Key{path, fileName, fileName} : Ordering::Key{ownFullPath, noText, fileName};
+        }
 
         FileInfoPtr info;
         QString fileName;
@@ -57,7 +71,7 @@ public:
         QString ownFullPath;   // empty when composedPath
         QString ownUncPath;    // null when equal to the full path
         QString path;
-        qint64 size = -1;   // -1 for a directory other than a fixed drive
+        qint64 size = -1;   // bytes; -1 for a directory other than a fixed drive
         QString displayType;
         QIcon icon;
         QDateTime lastModified;
@@ -69,25 +83,24 @@ public:
         bool isDir : 1;
         bool isFile : 1;
         bool isDrive : 1;
-        bool isType131 : 1;
+        bool isType131 : 1;   // a fixed drive (file type 131): the one container whose size is shown
         bool populated : 1;
         bool hasChildren : 1;
-        // Set when fetchMore sent the request: a repeated call while the answer travels
-        // sends nothing (canFetchMore stays true until the children arrive).
+        // A request for the children was sent and no complete answer has come: fetchMore
+        // sends nothing more meanwhile. Cleared by the answer, by setPopulated, and by a
+        // cancel, which also makes the folder fetchable again.
         bool fetchRequested : 1;
-        mutable bool entriesValid : 1;   // entryOfPosition is up to date
         bool needsSort : 1;
         bool invalidateOnDestroy : 1;
         std::weak_ptr<FileSystemNode> parent;
         LazyVector<std::shared_ptr<FileSystemNode>> children;
-        LazyVector<int> visibleChildren;
-        // Inverse of visibleChildren (entry of each child position, -1 when hidden), rebuilt
-        // on demand after visibleChildren or children changed: keeps index(node) O(1)
-        // between changes instead of a scan of the rows.
-        mutable LazyVector<int> entryOfPosition;
+        VisibleRows visibleChildren;
         std::shared_ptr<Registry> registry;
+
+        static const QString noText;
     };
     using NodePtr = std::shared_ptr<FileSystemNode>;
+    using Node = FileSystemNode;
 
     explicit FileModelPrivate();
     virtual ~FileModelPrivate();
@@ -100,7 +113,7 @@ public:
     void Init(std::shared_ptr<FileFacade> facade);
     void SetFileFacade(std::shared_ptr<FileFacade> facade);
 
-    // Index mapping (node tree half).
+    // Index mapping (filemodelindex.cpp).
     NodePtr node(const QModelIndex &index) const;                 // O(1): one registry lookup
     // The same without taking a share of the node, for the read-only calls a view makes by
     // the hundred thousand: valid until the tree changes.
@@ -110,10 +123,13 @@ public:
     // The node of a row's index: null for the invisible root and for a stale index.
     const FileSystemNode *RowNode(const QModelIndex &index) const;
     NodePtr node(const FileInfoPtr &record, bool create);         // O(depth · log children)
-    QModelIndex index(const NodePtr &node) const;                 // O(log children + rows)
+    QModelIndex index(const NodePtr &node) const;                 // O(depth · log children)
     QModelIndex index(const FileInfoPtr &record);
     QModelIndex ForceCreateIndex(const NodePtr &node) const;
     bool IsHiddenByFilter(const NodePtr &node, const QModelIndex &index) const;
+    // The node a record names through the index it keeps: the live node that holds this very
+    // record. The root's record (its index is invalid) names the root. O(1).
+    NodePtr NodeOfRecord(const FileInfoPtr &record) const;
 
     QString Name(const QModelIndex &index) const;
     QString Path(const QModelIndex &index) const;
@@ -122,9 +138,8 @@ public:
     QString Type(const QModelIndex &index) const;
     QIcon Icon(const QModelIndex &index) const;
 
+    // Delivery handlers and refresh (filemodelrefresh.cpp).
     void StopGatherer();
-
-    // Change handling.
     void DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, const QList<FileInfoPtr> &files);
     void DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr parent, const QList<FileInfoPtr> &children);
     void FileSystemChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, const QList<FileInfoPtr> &children, bool final);
@@ -136,14 +151,22 @@ public:
     void DataChanged(int first, int last, const QModelIndex &parent);
     // The set of nodes shown whatever the filter says, rebuilt from the persistent indexes.
     void RebuildForcedVisible();
+    // Sends the request for the children of `node` (fetchMore's five-parameter form).
+    void RequestChildren(const NodePtr &node);
 
-    // Sorting.
+    // Sorting (filemodelsorting.cpp).
     void DelayedSort();
     void PerformDelayedSort();
     void SortChildren(int column, Qt::SortOrder order, const QModelIndex &parent);
+    void SortRows(int column, Qt::SortOrder order);
 
     // The records above `node`, nearest first, ending with the root's record.
     QList<FileInfoPtr> Ancestors(const NodePtr &node) const;
+
+    // Every rule that ties the lists of the tree together, checked over the whole tree:
+    // O(nodes). Empty when they all hold, else what is wrong and where. Asserted after every
+    // change in debug builds; tests call it in any build.
+    QString CheckInvariants() const;
 
     FileModel *q_ptr = nullptr;
     std::shared_ptr<FileFacade> facade;
@@ -155,41 +178,56 @@ public:
     std::shared_ptr<FileModelSorter> sorter;
     QMap<const FileSystemNode *, bool> forcedVisible;
     QHash<QString, QString> resolvedNames;
+    // Held while a handler restructures the tree (deliveries, refresh, clear). Recursive: a
+    // row signal may reach a slot that calls back into the model. Every caller is in the
+    // model's thread; the lock keeps a handler whole against such re-entry, not against
+    // other threads.
     mutable QRecursiveMutex mutex;
     std::shared_ptr<FileSystemNode::Registry> nodeRegistry;
 
 private:
-    // Position of a record key (its full path and file name) in `children` by bisection:
-    // the first child not ordered before the key. O(log n) case-insensitive comparisons.
-    static int LowerBound(const FileSystemNode &parent, const QString &fullPath, const QString &fileName,
-                          int first, int last);
-    static int FindChild(const FileSystemNode &parent, const QString &fullPath, const QString &fileName,
-                         int first, int last);
+    // Position of `key` in `children`: the first child not ordered before it. O(log n).
+    static int LowerBound(const FileSystemNode &parent, const Ordering::Key &key);
+    // The child with exactly this key (same item), or -1. Checks the last child first, as
+    // listings arrive in the children's order.
+    static int FindChild(const FileSystemNode &parent, const Ordering::Key &key);
     int PositionOf(const FileSystemNode &parent, const FileSystemNode &child) const;
-    // Creates the node of a new child and puts it into `children` at its sorted place,
-    // shifting the visible positions (and `alsoShift`) at or after it. Returns its position.
-    int AddChild(const NodePtr &parent, const FileInfoPtr &record, std::vector<int> *alsoShift);
+    int EntryOf(const FileSystemNode &parent, int position) const;
     // Whether a child gets a row: forced, on the first two levels, or accepted by the
     // filter. An update asks the filter's AcceptRootObject on the first two levels.
     bool IsVisibleChild(const NodePtr &parent, const NodePtr &child, bool forUpdate) const;
     bool IsShown(const NodePtr &node) const;
+
+    // Merging (filemodelmerge.cpp).
+    enum class Delivery { Additions, Updates };
+    // Additions and updates: a record whose exact name is a child's refreshes that child in
+    // place, any other is a new child; in updates a record of size -1 removes its child.
+    void Merge(const NodePtr &parent, const QList<FileInfoPtr> &records, Delivery kind);
+    // A complete list: the children it does not name go.
+    void DropUnlisted(const NodePtr &parent, const QList<FileInfoPtr> &files);
+    // Takes the rows at `entries` (ascending, distinct) away, one beginRemoveRows per run of
+    // neighbouring rows; the records of the children at `dropped` (positions, ascending)
+    // are invalidated in the run that takes their row. O(rows + entries).
+    void RemoveRows(const NodePtr &parent, const std::vector<int> &entries, const std::vector<int> &dropped);
+    // Rebuilds `children` in one pass without the children at `dropped` and with `added`
+    // (in key order), and moves every position held in the rows and in `positionLists`
+    // along. Returns the positions the added children took. O(children + added · log).
+    std::vector<int> RebuildChildren(const NodePtr &parent, const std::vector<int> &dropped,
+                                     std::vector<NodePtr> added, std::vector<std::vector<int> *> positionLists);
     void InsertPending(const NodePtr &parent, std::vector<int> &pending);
-    void RemoveChild(const NodePtr &parent, int position);
-    void HideRow(const NodePtr &parent, int visibleEntry);
     void ReportChanged(const NodePtr &parent, const std::vector<int> &changed);
-    void MergeAdditions(const NodePtr &parent, const QList<FileInfoPtr> &records);
-    void MergeUpdates(const NodePtr &parent, const QList<FileInfoPtr> &records);
+    // Out of forcedVisible: a node that goes, with everything below it.
+    void ForgetSubtree(const FileSystemNode &node);
+
     void RefreshModelRecursive(const NodePtr &node);
+    // Marks a request as sent for `node` (see fetchRequested).
+    void MarkRequested(const NodePtr &node);
     // The visible children of `parent` by the current filter, in the sorter's order for `column`.
     void RebuildVisible(const NodePtr &parent, int column);
     // SortChildren below a node that no view can see: no rows are announced.
     void SortHiddenSubtree(int column, const NodePtr &node);
     // Row as reported for a position in visibleChildren, and back.
     int MirrorRow(const FileSystemNode &parent, int entry) const;
-    // The entry of `position` in parent.visibleChildren, -1 when that child is hidden.
-    static int EntryOf(const FileSystemNode &parent, int position);
-    // The node a delivered parent record names, through the index stored in it.
-    NodePtr ResolveDelivered(const FileInfoPtr &record) const;
     // The node a delivery is for; null when it was computed for another root or its parent
     // record is dead or names no node: such a delivery changes nothing.
     NodePtr DeliveryTarget(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parentRecord) const;
@@ -197,6 +235,8 @@ private:
     // merge placed rows.
     void FinishDelivery(const NodePtr &parent);
     bool SortsBefore(const FileSystemNode &a, const FileSystemNode &b) const;
+    // Checks the invariants in debug builds.
+    void AssertInvariants() const;
 };
 
 } // namespace VelmoraQT

@@ -6,6 +6,7 @@
 // change; iterators are plain pointers into it, so the usual algorithms apply. Every change
 // may invalidate them, as with std::vector.
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,13 @@ public:
     {
         const auto offset = at - begin();
         Items().insert(items->begin() + offset, first, last);
+    }
+    // Moves [first, last) to the end: amortized O(count), as std::vector.
+    template <typename Iterator>
+    void append(Iterator first, Iterator last)
+    {
+        auto &all = Items();
+        all.insert(all.end(), std::make_move_iterator(first), std::make_move_iterator(last));
     }
     void erase(const T *at)
     {

@@ -25,7 +25,7 @@ public:
     explicit ScriptedFacade(const QString &rootPath = QStringLiteral("/r"))
     {
         root = TestRecord::Make(rootPath, ft_directory);
-        records.insert(rootPath.toLower(), root);
+        records.insert(rootPath, root);
     }
 
     // The record of `path`, made on first use: "d:" marks a directory; a trailing ",size"
@@ -64,7 +64,7 @@ public:
         });
     }
 
-    VelmoraQT::FileInfoPtr Record(const QString &path) const { return records.value(path.toLower()); }
+    VelmoraQT::FileInfoPtr Record(const QString &path) const { return records.value(path); }
 
     QList<VelmoraQT::FileInfoPtr> Take(const QStringList &specs)
     {
@@ -72,7 +72,7 @@ public:
         for (const QString &spec : specs) {
             auto r = MakeRecord(spec);
             if (r->GetSize() != -1)
-                records.insert(r->GetFullPath().toLower(), r);
+                records.insert(r->GetFullPath(), r);
             list << r;
         }
         SortForDelivery(list);
@@ -112,7 +112,7 @@ public:
         for (; path != rootPath; path = path.left(path.lastIndexOf(QLatin1Char('/')))) {
             VelmoraQT::FileInfoPtr step = Record(path);
             if (!step)
-                step = records[path.toLower()] = MakeRecord(QStringLiteral("d:") + path);
+                step = records[path] = MakeRecord(QStringLiteral("d:") + path);
             chain.prepend(step);
         }
     }
@@ -132,7 +132,7 @@ public:
     {
         ++createCalls;
         created = MakeRecord(QStringLiteral("d:") + parent->GetFullPath() + QLatin1Char('/') + name);
-        records.insert(created->GetFullPath().toLower(), created);
+        records.insert(created->GetFullPath(), created);
         return true;
     }
     void Refresh() override { ++refreshCalls; }
@@ -147,7 +147,7 @@ public:
     }
 
     VelmoraQT::FileInfoPtr root;
-    QMap<QString, VelmoraQT::FileInfoPtr> records;   // by lower-case full path
+    QMap<QString, VelmoraQT::FileInfoPtr> records;   // by full path: "a" and "A" are two items
     QList<Request> requests;
     QStringList refreshed;
     int createCalls = 0;

@@ -3,8 +3,8 @@
 #include "filemodel/filemodel.h"
 #include "filemodel/filemodel_p.h"
 
-// A derived model as hosts write them: its sort() re-sorts every level with SortChildren,
-// announced as a layout change with the persistent indexes carried over. Counts the calls.
+// A derived model as hosts write them: its sort() re-sorts every level (SortRows). Counts
+// the calls.
 class SortingFileModel : public VelmoraQT::FileModel
 {
     Q_OBJECT
@@ -18,25 +18,12 @@ public:
         lastOrder = order;
         if (!fullSort)
             return;
-        VelmoraQT::FileModelPrivate *d = d_func();
-        Q_EMIT layoutAboutToBeChanged();
-        const QModelIndexList before = persistentIndexList();
-        std::vector<std::weak_ptr<VelmoraQT::FileModelPrivate::FileSystemNode>> nodes;
-        for (const QModelIndex &index : before)
-            nodes.push_back(d->node(index));
-        d->sortColumn = column;
-        d->sortOrder = order;
-        d->SortChildren(column, order, QModelIndex());
-        QModelIndexList after;
-        for (int i = 0; i < before.size(); ++i) {
-            const QModelIndex moved = d->index(nodes[std::size_t(i)].lock());
-            after << (moved.isValid() ? moved.sibling(moved.row(), before[i].column()) : QModelIndex());
-        }
-        changePersistentIndexList(before, after);
-        Q_EMIT layoutChanged();
+        SortRows(column, order);
     }
 
     VelmoraQT::FileModelPrivate *Private() { return d_func(); }
+    // An index of this model with any address, as a caller may keep one after its node went.
+    QModelIndex MakeIndex(int row, const void *address) const { return createIndex(row, 0, const_cast<void *>(address)); }
 
     mutable QStringList updatedRecords;   // full paths, in the order the model reported them
 

@@ -4,8 +4,8 @@
 
 #include <QDir>
 
-// A record whose fields a test sets directly. Identity is the full path, compared without
-// regard to letter case.
+// A record whose fields a test sets directly. Identity is the full path, exactly: names that
+// differ in letter case are two items.
 class TestRecord : public VelmoraQT::FileInfo
 {
 public:
@@ -37,7 +37,7 @@ public:
     bool operator==(const VelmoraQT::FileInfo &other) const override
     {
         auto *o = dynamic_cast<const TestRecord *>(&other);
-        return o && o->path.compare(path, Qt::CaseInsensitive) == 0;
+        return o && o->path == path;
     }
     void operator=(const VelmoraQT::FileInfo &&other) override
     {

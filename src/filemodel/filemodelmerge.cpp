@@ -1,0 +1,428 @@
+// Merging the facade's deliveries into the tree: additions, updates and complete lists, and
+// the row signals they make. Every batch costs O(n log n) at most, n being the children of
+// the parent plus the records delivered: records are matched by bisection, positions move
+// once per batch, rows go in runs.
+
+#include "filemodel/filemodel_p.h"
+
+#include <algorithm>
+
+namespace VelmoraQT {
+
+using Node = FileModelPrivate::FileSystemNode;
+using NodePtr = FileModelPrivate::NodePtr;
+using Ordering::Key;
+
+namespace {
+
+bool KeyLess(const NodePtr &a, const NodePtr &b)
+{
+    return Ordering::CompareKeys(a->SortKey(), b->SortKey()) < 0;
+}
+
+// Moves a list of child positions along after `children` changed; drops positions that are gone.
+void Remap(std::vector<int> &positions, const std::vector<int> &newPosition)
+{
+    std::size_t kept = 0;
+    for (int p : positions) {
+        const int moved = newPosition[std::size_t(p)];
+        if (moved >= 0)
+            positions[kept++] = moved;
+    }
+    positions.resize(kept);
+}
+
+} // namespace
+
+void FileModelPrivate::DataChanged(int first, int last, const QModelIndex &parent)
+{
+    FileModel *q = q_ptr;
+    Q_EMIT q->dataChanged(q->index(first, 0, parent), q->index(last, FileModel::DateColumn, parent), {});
+}
+
+void FileModelPrivate::ForgetSubtree(const Node &start)
+{
+    if (forcedVisible.isEmpty())
+        return;
+    std::vector<const Node *> stack{&start};
+    while (!stack.empty()) {
+        const Node *n = stack.back();
+        stack.pop_back();
+        forcedVisible.remove(n);
+        for (const NodePtr &child : n->children)
+            stack.push_back(child.get());
+    }
+}
+
+std::vector<int> FileModelPrivate::RebuildChildren(const NodePtr &parent, const std::vector<int> &dropped,
+                                                   std::vector<NodePtr> added, std::vector<std::vector<int> *> positionLists)
+{
+    auto &children = parent->children;
+    const std::size_t before = children.size();
+    std::vector<int> addedAt;
+    addedAt.reserve(added.size());
+    if (dropped.empty() && (before == 0 || added.empty() || KeyLess(children.back(), added.front()))) {
+        // Appended after the last child, the usual case while a listing arrives: no
+        // position moves.
+        for (std::size_t i = 0; i < added.size(); ++i)
+            addedAt.push_back(int(before + i));
+        children.append(added.begin(), added.end());
+        parent->visibleChildren.ForgetInverse();
+        return addedAt;
+    }
+
+    std::vector<int> newPosition(before, -1);
+    std::vector<NodePtr> merged;
+    merged.reserve(before - dropped.size() + added.size());
+    std::vector<NodePtr> gone;   // they die after the lists are whole again
+    gone.reserve(dropped.size());
+    std::size_t next = 0, nextDropped = 0;
+    auto copyUpTo = [&](std::size_t end) {
+        for (; next < end; ++next) {
+            if (nextDropped < dropped.size() && dropped[nextDropped] == int(next)) {
+                ++nextDropped;
+                ForgetSubtree(*children[next]);
+                gone.push_back(std::move(children[next]));
+                continue;
+            }
+            newPosition[next] = int(merged.size());
+            merged.push_back(std::move(children[next]));
+        }
+    };
+    for (NodePtr &child : added) {
+        // The first old child ordered after it: bisection from where the last one went.
+        const auto from = children.begin() + std::ptrdiff_t(next);
+        const auto at = std::upper_bound(from, children.end(), child, KeyLess);
+        copyUpTo(std::size_t(at - children.begin()));
+        addedAt.push_back(int(merged.size()));
+        merged.push_back(std::move(child));
+    }
+    copyUpTo(before);
+    children = std::move(merged);
+
+    parent->visibleChildren.RemapPositions([&](int p) { return newPosition[std::size_t(p)]; });
+    for (std::vector<int> *list : positionLists)
+        Remap(*list, newPosition);
+    gone.clear();
+    return addedAt;
+}
+
+void FileModelPrivate::RemoveRows(const NodePtr &parent, const std::vector<int> &entries, const std::vector<int> &dropped)
+{
+    auto &rows = parent->visibleChildren;
+    if (entries.empty())
+        return;
+    FileModel *q = q_ptr;
+    const bool shown = IsShown(parent);
+    const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
+    // From the last run to the first: the rows before a run stay where they are, and the
+    // gap left behind keeps each run's cost to the rows between it and the previous one.
+    for (std::size_t end = entries.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && entries[begin - 1] == entries[begin] - 1)
+            --begin;
+        const int first = entries[begin], last = entries[end - 1];
+        if (shown) {
+            const int size = int(rows.size());
+            if (sortOrder == Qt::DescendingOrder)
+                q->beginRemoveRows(parentIndex, size - 1 - last, size - 1 - first);
+            else
+                q->beginRemoveRows(parentIndex, first, last);
+        }
+        for (int entry = first; entry <= last; ++entry) {
+            const int position = rows[std::size_t(entry)];
+            if (facade && std::binary_search(dropped.begin(), dropped.end(), position))
+                facade->InvalidateFileInfo(parent->children[std::size_t(position)]->info);
+        }
+        rows.RemoveRun(std::size_t(first), std::size_t(last - first + 1));
+        if (shown)
+            q->endRemoveRows();
+        end = begin;
+    }
+    rows.CloseGap();
+}
+
+// Matches every record with a child by its exact key. Matched records refresh their child
+// in place (an update of size -1 removes it); the rest become new children. When a batch
+// names one item twice, the later record wins.
+void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &records, Delivery kind)
+{
+    const bool isUpdate = kind == Delivery::Updates;
+    auto &children = parent->children;
+
+    // A node for every record: it holds the record's key texts, and becomes the new child
+    // when no child has that key (then it is kept, else dropped unseen).
+    struct Candidate
+    {
+        NodePtr node;
+        int position;   // of the child with the same key, -1 for none
+        int order;      // in the delivery
+    };
+    std::vector<Candidate> matched, fresh;
+    for (int i = 0; i < records.size(); ++i) {
+        const FileInfoPtr &record = records[i];
+        if (!record)
+            continue;
+        auto candidate = std::make_shared<Node>(record, parent, false, nodeRegistry);
+        const int position = FindChild(*parent, candidate->SortKey());
+        (position >= 0 ? matched : fresh).push_back(Candidate{std::move(candidate), position, i});
+    }
+    // The last record for each child, and for each new key.
+    auto lastPerKey = [](std::vector<Candidate> &list, auto sameKey) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i + 1 < list.size() && sameKey(list[i], list[i + 1]))
+                continue;
+            list[kept++] = std::move(list[i]);
+        }
+        list.resize(kept);
+    };
+    std::stable_sort(matched.begin(), matched.end(), [](const Candidate &a, const Candidate &b) { return a.position < b.position; });
+    lastPerKey(matched, [](const Candidate &a, const Candidate &b) { return a.position == b.position; });
+    auto freshLess = [](const Candidate &a, const Candidate &b) { return KeyLess(a.node, b.node); };
+    if (!std::is_sorted(fresh.begin(), fresh.end(), freshLess))
+        std::stable_sort(fresh.begin(), fresh.end(), freshLess);
+    lastPerKey(fresh, [](const Candidate &a, const Candidate &b) {
+        return Ordering::CompareKeys(a.node->SortKey(), b.node->SortKey()) == 0;
+    });
+
+    // Children that go, and children that take their new record in place.
+    std::vector<int> dropped, changed, pending, removeEntries;
+    std::vector<int> stayEntries;   // rows of changed children that keep a row, if they keep their place
+    for (Candidate &c : matched) {
+        const NodePtr &child = children[std::size_t(c.position)];
+        const FileInfoPtr &record = c.node->info;
+        if (isUpdate && record->GetSize() == -1) {
+            dropped.push_back(c.position);
+            const int entry = EntryOf(*parent, c.position);
+            if (entry >= 0)
+                removeEntries.push_back(entry);
+            continue;
+        }
+        if (child->info != record) {
+            // The old record names this node no more: a late delivery for it changes nothing.
+            const QModelIndex kept = child->info ? child->info->GetIndex() : QModelIndex();
+            if (kept.isValid() && kept.internalPointer() == child.get())
+                child->info->SetIndex(QModelIndex());
+            const QModelIndex current = index(child);
+            record->SetIndex(current.isValid() ? current : ForceCreateIndex(child));
+            child->SetInfo(record);
+        } else {
+            child->SetInfo(record);   // the same record, changed in place
+        }
+        InfoWasUpdated(record);
+        changed.push_back(c.position);
+        const bool visible = IsVisibleChild(parent, child, isUpdate);
+        const int entry = EntryOf(*parent, c.position);
+        if (visible && entry < 0)
+            pending.push_back(c.position);
+        else if (!visible && entry >= 0)
+            removeEntries.push_back(entry);
+        else if (visible)
+            stayEntries.push_back(entry);
+    }
+    matched.clear();   // the candidates of matched records die unregistered and unseen
+
+    // A changed row keeps its place only where the sorter still puts it: between the last
+    // row kept before it and the next row that is not touched (those keep their order among
+    // themselves). Otherwise it leaves and comes back at its place: a file that became a
+    // folder, or any change of what the sort column reads.
+    if (!stayEntries.empty()) {
+        std::vector<int> touched = stayEntries;
+        touched.insert(touched.end(), removeEntries.begin(), removeEntries.end());
+        std::sort(touched.begin(), touched.end());
+        std::sort(stayEntries.begin(), stayEntries.end());
+        const auto &rows = parent->visibleChildren;
+        auto nodeAt = [&](int entry) -> const Node & { return *children[std::size_t(rows[std::size_t(entry)])]; };
+        int lastKept = -1;
+        for (std::size_t i = 0; i < touched.size(); ++i) {
+            const int entry = touched[i];
+            if (entry > 0 && (i == 0 || touched[i - 1] != entry - 1))
+                lastKept = entry - 1;   // an untouched row just before it
+            if (!std::binary_search(stayEntries.begin(), stayEntries.end(), entry))
+                continue;   // leaving anyway
+            std::size_t j = i;
+            while (j + 1 < touched.size() && touched[j + 1] == touched[j] + 1)
+                ++j;
+            const int nextFixed = touched[j] + 1 < int(rows.size()) ? touched[j] + 1 : -1;
+            const Node &here = nodeAt(entry);
+            const bool inPlace = (lastKept < 0 || !SortsBefore(here, nodeAt(lastKept)))
+                && (nextFixed < 0 || !SortsBefore(nodeAt(nextFixed), here));
+            if (inPlace) {
+                lastKept = entry;
+            } else {
+                removeEntries.push_back(entry);
+                pending.push_back(rows[std::size_t(entry)]);
+            }
+        }
+    }
+
+    std::sort(dropped.begin(), dropped.end());
+    std::sort(removeEntries.begin(), removeEntries.end());
+    RemoveRows(parent, removeEntries, dropped);
+    if (facade) {
+        // Dropped children without a row were invalidated by no run.
+        for (int position : dropped) {
+            const FileInfoPtr &record = children[std::size_t(position)]->info;
+            if (record && record->GetIndex().internalPointer() == children[std::size_t(position)].get())
+                facade->InvalidateFileInfo(children[std::size_t(position)]->info);
+        }
+    }
+
+    // The new children, in key order.
+    std::vector<NodePtr> added;
+    added.reserve(fresh.size());
+    for (Candidate &c : fresh) {
+        const FileInfoPtr &record = c.node->info;
+        if (isUpdate && record->GetSize() == -1)
+            continue;   // the removal of something the tree does not hold
+        c.node->invalidateOnDestroy = true;
+        InfoWasUpdated(record);
+        record->SetIndex(ForceCreateIndex(c.node));
+        added.push_back(std::move(c.node));
+    }
+    fresh.clear();
+    if (!dropped.empty() || !added.empty()) {
+        const std::vector<int> addedAt = RebuildChildren(parent, dropped, std::move(added), {&changed, &pending});
+        for (int position : addedAt) {
+            if (IsVisibleChild(parent, children[std::size_t(position)], isUpdate))
+                pending.push_back(position);
+        }
+    }
+
+    ReportChanged(parent, changed);
+    const bool placed = !pending.empty();
+    InsertPending(parent, pending);
+    parent->needsSort = placed || (sortColumn != 0 && !changed.empty());
+}
+
+void FileModelPrivate::DropUnlisted(const NodePtr &parent, const QList<FileInfoPtr> &files)
+{
+    // The keys of the complete list, in its order (full path, then name, without regard to
+    // letter case; the order of names equal but for letter case is free).
+    struct Listed
+    {
+        QString fullPath;
+        QString fileName;
+    };
+    std::vector<Listed> keys;
+    keys.reserve(std::size_t(files.size()));
+    for (const FileInfoPtr &f : files) {
+        if (f)
+            keys.push_back(Listed{f->GetFullPath(), f->GetFileName()});
+    }
+    auto folded = [](const Listed &a, const Listed &b) {
+        return Ordering::CompareFolded(Key{a.fullPath, Node::noText, a.fileName}, Key{b.fullPath, Node::noText, b.fileName}) < 0;
+    };
+    // A list out of order would make the bisection drop children it names.
+    if (!std::is_sorted(keys.begin(), keys.end(), folded))
+        std::stable_sort(keys.begin(), keys.end(), folded);
+
+    auto listed = [&](const Node &child) {
+        const Key key = child.SortKey();
+        auto at = std::lower_bound(keys.begin(), keys.end(), key, [](const Listed &k, const Key &c) {
+            return Ordering::CompareFolded(Key{k.fullPath, Node::noText, k.fileName}, c) < 0;
+        });
+        // Among the names equal but for letter case, the exact one.
+        for (; at != keys.end() && Ordering::CompareFolded(Key{at->fullPath, Node::noText, at->fileName}, key) == 0; ++at) {
+            if (at->fileName == child.fileName)
+                return true;
+        }
+        return false;
+    };
+    const auto &children = parent->children;
+    std::vector<int> dropped, removeEntries;
+    for (int p = 0; p < int(children.size()); ++p) {
+        if (listed(*children[std::size_t(p)]))
+            continue;
+        dropped.push_back(p);
+        const int entry = EntryOf(*parent, p);
+        if (entry >= 0)
+            removeEntries.push_back(entry);
+    }
+    if (dropped.empty())
+        return;
+    std::sort(removeEntries.begin(), removeEntries.end());
+    RemoveRows(parent, removeEntries, dropped);
+    if (facade) {
+        for (int position : dropped) {
+            const NodePtr &child = children[std::size_t(position)];
+            if (child->info && child->info->GetIndex().internalPointer() == child.get())
+                facade->InvalidateFileInfo(child->info);
+        }
+    }
+    RebuildChildren(parent, dropped, {}, {});
+}
+
+void FileModelPrivate::InsertPending(const NodePtr &parent, std::vector<int> &pending)
+{
+    if (pending.empty())
+        return;
+    FileModel *q = q_ptr;
+    const bool shown = IsShown(parent);
+    if (root && !root->populated)
+        root->populated = true;
+
+    const auto &children = parent->children;
+    auto before = [&](int a, int b) { return SortsBefore(*children[std::size_t(a)], *children[std::size_t(b)]); };
+    Ordering::SortNearlySorted(pending, before);
+
+    // Places in the current list, non-decreasing because `pending` is sorted: each search
+    // gallops from the previous place, and once a child goes after the last row, so do
+    // all that follow it.
+    auto &visible = parent->visibleChildren;
+    std::vector<std::pair<int, int>> runs;   // (place in the current list, number of children)
+    std::size_t place = 0;
+    bool atEnd = visible.empty();
+    for (int position : pending) {
+        if (!atEnd && !before(position, visible.back()))
+            atEnd = true;
+        place = atEnd ? visible.size() : Ordering::UpperBoundFrom(visible, place, position, before);
+        if (!runs.empty() && runs.back().first == int(place))
+            ++runs.back().second;
+        else
+            runs.emplace_back(int(place), 1);
+    }
+
+    // One row signal per run; the list is consistent again before each endInsertRows.
+    const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
+    int inserted = 0;
+    int next = 0;
+    for (const auto &[runPlace, length] : runs) {
+        const int entry = runPlace + inserted;
+        const int size = int(visible.size());
+        const int first = sortOrder == Qt::DescendingOrder ? size - entry : entry;
+        if (shown)
+            q->beginInsertRows(parentIndex, first, first + length - 1);
+        visible.Insert(std::size_t(entry), pending.data() + next, std::size_t(length));
+        if (shown)
+            q->endInsertRows();
+        inserted += length;
+        next += length;
+    }
+}
+
+void FileModelPrivate::ReportChanged(const NodePtr &parent, const std::vector<int> &changed)
+{
+    if (changed.empty() || !IsShown(parent))
+        return;
+    // Rows, not positions: a run of rows is what a view repaints as one.
+    std::vector<int> rows;
+    for (int position : changed) {
+        const int entry = EntryOf(*parent, position);
+        if (entry >= 0)
+            rows.push_back(MirrorRow(*parent, entry));
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const QModelIndex parentIndex = index(parent);
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        DataChanged(rows[i], rows[j], parentIndex);
+        i = j + 1;
+    }
+}
+
+} // namespace VelmoraQT
