@@ -10,9 +10,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mntent.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -470,27 +473,49 @@ public:
 
 } // namespace
 
-native_dir::native_dir(const QString &path) : path(path) {}
-
-native_dir::~native_dir()
+class native_dir_private
 {
-    if (descriptor >= 0)
-        ::close(descriptor);
-}
+public:
+    explicit native_dir_private(const QString &path) : path(path) {}
+    ~native_dir_private()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    native_dir_private(const native_dir_private &) = delete;
+    native_dir_private &operator=(const native_dir_private &) = delete;
 
-int native_dir::FolderDescriptor(dev_t *device)
-{
-    // Opened once; afterwards every caller only reads, from any number of threads at once
-    // (a lock here would be taken once per entry described).
-    std::call_once(descriptorOnce, [this] {
-        descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat st;
-        if (descriptor >= 0 && fstat(descriptor, &st) == 0)
-            descriptorDevice = st.st_dev;
-    });
-    *device = descriptorDevice;
-    return descriptor;
-}
+    // A descriptor of the folder for single-entry lookups (fstatat is cheaper than a stat
+    // of the whole path); opened on first use, -1 until then or when it cannot be.
+    int FolderDescriptor(dev_t *device)
+    {
+        // Opened once; afterwards every caller only reads, from any number of threads at once
+        // (a lock here would be taken once per entry described).
+        std::call_once(descriptorOnce, [this] {
+            descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st;
+            if (descriptor >= 0 && fstat(descriptor, &st) == 0)
+                descriptorDevice = st.st_dev;
+        });
+        *device = descriptorDevice;
+        return descriptor;
+    }
+
+    const QString path;   // never changes, so threads read it without a lock
+    std::once_flag descriptorOnce;
+    int descriptor = -1;
+    dev_t descriptorDevice = 0;
+    std::mutex listsMutex;   // guards itemIdLists
+    std::map<std::pair<QString, bool>, std::unique_ptr<Shell::ItemIdList>> itemIdLists;
+};
+
+native_dir::native_dir(const QString &path) : d_ptr(new native_dir_private(path)) {}
+
+native_dir::~native_dir() = default;
+
+QString native_dir::GetPath() const { return d_func()->path; }
+
+bool native_dir::IsComputerRoot() const { return d_func()->path.isEmpty(); }
 
 std::shared_ptr<native_dir> native_dir::Open(const QString &path)
 {
@@ -513,6 +538,8 @@ std::shared_ptr<native_dir> native_dir::Open(const QString &path)
 
 const void *native_dir::GetItemIdList(const file_identifier *ident, bool relative)
 {
+    native_dir_private *d = d_func();
+    const QString &path = d->path;
     QString itemPath;
     if (auto *native = dynamic_cast<const native_file_identifier *>(ident))
         itemPath = (relative ? QString() : path) + native->Name();
@@ -520,8 +547,8 @@ const void *native_dir::GetItemIdList(const file_identifier *ident, bool relativ
         return nullptr;
     else
         itemPath = path;
-    std::lock_guard<std::mutex> lock(listsMutex);
-    auto &list = itemIdLists[{itemPath, relative}];
+    std::lock_guard<std::mutex> lock(d->listsMutex);
+    auto &list = d->itemIdLists[{itemPath, relative}];
     if (!list)
         list = std::make_unique<Shell::ItemIdList>(Shell::ItemIdList{itemPath});
     return list.get();
@@ -542,6 +569,7 @@ native_dir::NameList native_dir::EnumerateNames()
         }
         return names;
     }
+    const QString &path = d_func()->path;
     DIR *handle = opendir(QFile::encodeName(path).constData());
     if (!handle) {
         error = DirError(CannotOpenFolder, QStringLiteral("Cannot open the folder %1").arg(path), path, errno);
@@ -564,7 +592,7 @@ std::shared_ptr<i_dir::iterator> native_dir::Enumerate()
 {
     if (IsComputerRoot())
         return std::make_shared<DriveIterator>();
-    return std::make_shared<FolderIterator>(path);
+    return std::make_shared<FolderIterator>(d_func()->path);
 }
 
 std::shared_ptr<i_dir::iterator> native_dir::GetIterator(const char16_t *name)
@@ -582,9 +610,11 @@ std::shared_ptr<i_dir::iterator> native_dir::GetIterator(const QString &entryNam
         }
         return std::make_shared<NotFoundIterator>(entryName);   // not a mount point
     }
+    native_dir_private *d = d_func();
+    const QString &path = d->path;
     // A name is one component: anything with a separator is looked up by its full path.
     dev_t device = 0;
-    const int folder = entryName.contains(QLatin1Char('/')) ? -1 : FolderDescriptor(&device);
+    const int folder = entryName.contains(QLatin1Char('/')) ? -1 : d->FolderDescriptor(&device);
     if (folder < 0)
         return std::make_shared<SingleIterator>(path + entryName, entryName);
     return std::make_shared<SingleIterator>(folder, device, path, entryName);
@@ -594,6 +624,7 @@ std::shared_ptr<i_dir::iterator> native_dir::GetSelfIterator()
 {
     if (IsComputerRoot())
         return std::make_shared<ComputerSelfIterator>();
+    const QString &path = d_func()->path;
     const QString self = path.size() > 1 ? path.left(path.size() - 1) : path;
     const QString name = self == QLatin1String("/") ? self : self.mid(self.lastIndexOf(QLatin1Char('/')) + 1);
     return std::make_shared<SingleIterator>(self, name);
@@ -610,6 +641,6 @@ std::shared_ptr<i_dir> native_dir::OpenParentDir(const char16_t *&pathText)
     pathText += slash + 1;
     QString parent = full.left(slash + 1);
     if (!parent.startsWith(QLatin1Char('/')))
-        parent = path + parent;
+        parent = d_func()->path + parent;
     return Open(parent);
 }

@@ -6,18 +6,12 @@
 
 #include <QString>
 
-#include <sys/types.h>
-
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace Shell {
-struct ItemIdList;
-}
+class native_dir_private;
 
 // A directory of the local file system (readdir + lstat), or, over the empty path, the
 // computer root, which lists the mounted file systems as drives.
@@ -55,22 +49,16 @@ public:
     NameList EnumerateNames();
 
     // The folder, with a trailing '/'; empty for the computer root.
-    QString GetPath() const { return path; }
-    bool IsComputerRoot() const { return path.isEmpty(); }
+    QString GetPath() const;
+    bool IsComputerRoot() const;
 
 private:
     explicit native_dir(const QString &path);
 
-    // A descriptor of the folder for single-entry lookups (fstatat is cheaper than a stat
-    // of the whole path); opened on first use, -1 until then or when it cannot be.
-    int FolderDescriptor(dev_t *device);
+    native_dir_private *d_func() { return d_ptr.get(); }
+    const native_dir_private *d_func() const { return d_ptr.get(); }
 
-    QString path;
-    std::once_flag descriptorOnce;
-    int descriptor = -1;
-    dev_t descriptorDevice = 0;
-    std::mutex listsMutex;
-    std::map<std::pair<QString, bool>, std::unique_ptr<Shell::ItemIdList>> itemIdLists;
+    std::unique_ptr<native_dir_private> d_ptr;
 };
 
 // Entry names as read, UTF-8, one after the other in one buffer: a listing of 100,000

@@ -13,7 +13,7 @@
 
 namespace Os {
 
-class LazyLibrary::Private
+class LazyLibraryPrivate
 {
 public:
     QString name;
@@ -47,23 +47,25 @@ LazyLibrary &LazyLibrary::Named(const QString &name)
     return *slot;
 }
 
-LazyLibrary::LazyLibrary(const QString &name) : d(new Private)
+LazyLibrary::LazyLibrary(const QString &name) : d_ptr(new LazyLibraryPrivate)
 {
-    d->name = name;
+    d_func()->name = name;
 }
 
 LazyLibrary::~LazyLibrary() = default;
 
-QString LazyLibrary::Name() const { return d->name; }
+QString LazyLibrary::Name() const { return d_func()->name; }
 
 QString LazyLibrary::FileName() const
 {
+    const LazyLibraryPrivate *d = d_func();
     QMutexLocker lock(&d->mutex);
     return d->EffectiveFileName();
 }
 
 void LazyLibrary::SetFileName(const QString &path)
 {
+    LazyLibraryPrivate *d = d_func();
     QMutexLocker lock(&d->mutex);
     d->fileName = path;
     d->library = nullptr;
@@ -71,6 +73,7 @@ void LazyLibrary::SetFileName(const QString &path)
 
 void *LazyLibrary::Resolve(const char *function)
 {
+    LazyLibraryPrivate *d = d_func();
     QMutexLocker lock(&d->mutex);
     if (!d->library) {
         auto library = std::make_unique<QLibrary>(d->EffectiveFileName());

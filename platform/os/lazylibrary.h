@@ -9,6 +9,8 @@
 
 namespace Os {
 
+class LazyLibraryPrivate;
+
 // A sibling library that is loaded on the first call into it.
 //
 // The library file is lib<name>.so beside the platform library itself, unless a host (or a
@@ -48,8 +50,11 @@ public:
 
 private:
     explicit LazyLibrary(const QString &name);
-    class Private;
-    std::unique_ptr<Private> d;
+
+    LazyLibraryPrivate *d_func() { return d_ptr.get(); }
+    const LazyLibraryPrivate *d_func() const { return d_ptr.get(); }
+
+    std::unique_ptr<LazyLibraryPrivate> d_ptr;
 };
 
 } // namespace Os

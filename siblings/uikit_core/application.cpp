@@ -4,10 +4,17 @@
 
 namespace VelmoraQT {
 
+class ApplicationPrivate
+{
+public:
+    unsigned int productNumber;
+    QString localeName;
+};
+
 ApplicationCommand::~ApplicationCommand() = default;
 
 Application::Application(int &argc, char **argv, unsigned int productNumber, const QString &localeName)
-    : QApplication(argc, argv), productNumber(productNumber), localeName(localeName)
+    : QApplication(argc, argv), d_ptr(new ApplicationPrivate{productNumber, localeName})
 {
 }
 
@@ -18,9 +25,9 @@ Application *Application::instance()
     return qobject_cast<Application *>(QCoreApplication::instance());
 }
 
-unsigned int Application::ProductNumber() const { return productNumber; }
+unsigned int Application::ProductNumber() const { return d_func()->productNumber; }
 
-QString Application::LocaleName() const { return localeName; }
+QString Application::LocaleName() const { return d_func()->localeName; }
 
 void Application::ExecuteInMainThread(std::shared_ptr<ApplicationCommand> command, bool wait)
 {

@@ -8,6 +8,8 @@
 
 namespace VelmoraQT {
 
+class ApplicationPrivate;
+
 // A unit of work handed to the GUI thread. The last owner destroys it.
 class UIKIT_CORE_EXPORT ApplicationCommand
 {
@@ -39,8 +41,10 @@ public:
     void ExecuteInMainThread(std::shared_ptr<ApplicationCommand> command, bool wait);
 
 private:
-    unsigned int productNumber;
-    QString localeName;
+    ApplicationPrivate *d_func() { return d_ptr.get(); }
+    const ApplicationPrivate *d_func() const { return d_ptr.get(); }
+
+    std::unique_ptr<ApplicationPrivate> d_ptr;
 };
 
 } // namespace VelmoraQT

@@ -4,7 +4,11 @@
 
 #include <QFrame>
 
+#include <memory>
+
 namespace VelmoraQT {
+
+class ButtonContainerPrivate;
 
 // A frame with a horizontal layout that holds buttons. When checkable, a click anywhere on
 // the frame toggles it and emits toggled(bool).
@@ -14,10 +18,11 @@ class UIKIT_CORE_EXPORT ButtonContainer : public QFrame
     Q_PROPERTY(bool checked READ isChecked WRITE setChecked NOTIFY toggled)
 public:
     ButtonContainer(QWidget *parent, bool checkable);
+    ~ButtonContainer() override;
 
-    bool isCheckable() const { return checkable; }
+    bool isCheckable() const;
     void setCheckable(bool on);
-    bool isChecked() const { return checked; }
+    bool isChecked() const;
 
 public Q_SLOTS:
     void setChecked(bool on);
@@ -29,8 +34,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool checkable;
-    bool checked = false;
+    ButtonContainerPrivate *d_func() { return d_ptr.get(); }
+    const ButtonContainerPrivate *d_func() const { return d_ptr.get(); }
+
+    std::unique_ptr<ButtonContainerPrivate> d_ptr;
 };
 
 } // namespace VelmoraQT

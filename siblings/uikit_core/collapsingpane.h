@@ -2,12 +2,13 @@
 
 #include "uikit_core_export.h"
 
-#include <QPointer>
 #include <QWidget>
 
-class QPropertyAnimation;
+#include <memory>
 
 namespace VelmoraQT {
+
+class CollapsingPanePrivate;
 
 // Shows or hides one widget by animating the pane's height between 0 and the widget's
 // size hint. "initiallyOpened" decides the state before the first setExpanded call;
@@ -19,15 +20,16 @@ class UIKIT_CORE_EXPORT CollapsingPane : public QWidget
     Q_PROPERTY(unsigned int duration READ duration WRITE setDuration)
 public:
     explicit CollapsingPane(QWidget *parent = nullptr);
+    ~CollapsingPane() override;
 
     void setWidget(QWidget *widget);
-    QWidget *widget() const { return content; }
+    QWidget *widget() const;
 
-    bool initiallyOpened() const { return opened; }
+    bool initiallyOpened() const;
     void setInitiallyOpened(bool on);
-    unsigned int duration() const { return durationMs; }
-    void setDuration(unsigned int milliseconds) { durationMs = milliseconds; }
-    bool isExpanded() const { return expanded; }
+    unsigned int duration() const;
+    void setDuration(unsigned int milliseconds);
+    bool isExpanded() const;
 
 public Q_SLOTS:
     void setExpanded(bool on);
@@ -38,12 +40,10 @@ Q_SIGNALS:
 private:
     int OpenHeight() const;
 
-    QPointer<QWidget> content;
-    QPropertyAnimation *animation;
-    bool opened = false;
-    bool expanded = false;
-    bool everToggled = false;
-    unsigned int durationMs = 150;
+    CollapsingPanePrivate *d_func() { return d_ptr.get(); }
+    const CollapsingPanePrivate *d_func() const { return d_ptr.get(); }
+
+    std::unique_ptr<CollapsingPanePrivate> d_ptr;
 };
 
 } // namespace VelmoraQT

@@ -1,8 +1,18 @@
 #include "filemodel/filefacade.h"
 
+#include <list>
+
 namespace VelmoraQT {
 
-FileFacade::FileFacade() : defaultIconProvider(std::make_shared<QFileIconProvider>())
+class FileFacadePrivate
+{
+public:
+    // A list, so that erasing one entry leaves the others' iterators valid while Notify walks.
+    std::list<std::weak_ptr<FileInfoObserver>> observers;
+    std::shared_ptr<QFileIconProvider> defaultIconProvider = std::make_shared<QFileIconProvider>();
+};
+
+FileFacade::FileFacade() : d_ptr(new FileFacadePrivate)
 {
     RegisterFileInfoMetaTypes();
 }
@@ -11,7 +21,7 @@ FileFacade::~FileFacade() = default;
 
 std::shared_ptr<QFileIconProvider> FileFacade::GetIconProvider()
 {
-    return iconProvider ? iconProvider : defaultIconProvider;
+    return iconProvider ? iconProvider : d_func()->defaultIconProvider;
 }
 
 void FileFacade::CancelRetrieveChildren() {}
@@ -35,11 +45,12 @@ void FileFacade::InvalidateFileInfo(FileInfoPtr &record)
 
 void FileFacade::AddObserver(std::weak_ptr<FileInfoObserver> observer)
 {
-    observers.push_back(std::move(observer));
+    d_func()->observers.push_back(std::move(observer));
 }
 
 void FileFacade::RemoveObserver(std::weak_ptr<FileInfoObserver> observer)
 {
+    std::list<std::weak_ptr<FileInfoObserver>> &observers = d_func()->observers;
     const FileInfoObserver *wanted = observer.lock().get();
     for (auto it = observers.begin(); it != observers.end(); ++it) {
         if (it->lock().get() == wanted) {
@@ -51,6 +62,7 @@ void FileFacade::RemoveObserver(std::weak_ptr<FileInfoObserver> observer)
 
 void FileFacade::Notify(FileInfoPtr record)
 {
+    std::list<std::weak_ptr<FileInfoObserver>> &observers = d_func()->observers;
     // end() is read again after every step: an observer may add or remove observers.
     for (auto it = observers.begin(); it != observers.end();) {
         if (std::shared_ptr<FileInfoObserver> observer = it->lock()) {

@@ -9,10 +9,11 @@
 #include <QList>
 #include <QObject>
 
-#include <list>
 #include <memory>
 
 namespace VelmoraQT {
+
+class FileFacadePrivate;
 
 // The data source behind every file model. A model never asks for a list synchronously:
 // it asks the facade to retrieve the children of a record (RetrieveChildren), and the
@@ -87,8 +88,10 @@ protected:
     std::shared_ptr<QFileIconProvider> iconProvider;   // set by a concrete facade to override
 
 private:
-    std::list<std::weak_ptr<FileInfoObserver>> observers;
-    std::shared_ptr<QFileIconProvider> defaultIconProvider;
+    FileFacadePrivate *d_func() { return d_ptr.get(); }
+    const FileFacadePrivate *d_func() const { return d_ptr.get(); }
+
+    std::unique_ptr<FileFacadePrivate> d_ptr;
 };
 
 } // namespace VelmoraQT

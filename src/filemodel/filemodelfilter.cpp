@@ -7,7 +7,7 @@
 
 namespace VelmoraQT {
 
-class FileModelFilter::Private
+class FileModelFilterPrivate
 {
 public:
     // QDir::Filter values. NoSymLinks is stored as Qt stores it: set means links hidden.
@@ -54,8 +54,9 @@ int FileModelFilter::ReadShellSettings()
     return result;
 }
 
-FileModelFilter::FileModelFilter() : d(new Private)
+FileModelFilter::FileModelFilter() : d_ptr(new FileModelFilterPrivate)
 {
+    FileModelFilterPrivate *d = d_func();
     const int shell = ReadShellSettings();
     if (shell & 2)
         d->bits |= QDir::Hidden;
@@ -69,6 +70,7 @@ FileModelFilter::~FileModelFilter() = default;
 
 void FileModelFilter::SetBit(int bit, bool on)
 {
+    FileModelFilterPrivate *d = d_func();
     if (on)
         d->bits |= bit;
     else
@@ -78,6 +80,7 @@ void FileModelFilter::SetBit(int bit, bool on)
 
 void FileModelFilter::SetNameFilters(const QStringList &filters)
 {
+    FileModelFilterPrivate *d = d_func();
     d->namePatterns.clear();
     for (const QString &f : filters)
         d->namePatterns.append(Pattern(f));
@@ -87,13 +90,14 @@ void FileModelFilter::SetNameFilters(const QStringList &filters)
 QStringList FileModelFilter::NameFilters()
 {
     QStringList texts;
-    for (const QRegExp &p : d->namePatterns)
+    for (const QRegExp &p : d_func()->namePatterns)
         texts << p.pattern();
     return texts;
 }
 
 bool FileModelFilter::PassNameFilters(QString name) const
 {
+    const FileModelFilterPrivate *d = d_func();
     if (MatchesAny(d->protectedPatterns, name))
         return false;
     if (d->namePatterns.isEmpty() || !d->nameFilterSwitch)
@@ -130,24 +134,25 @@ bool FileModelFilter::AcceptFileObject(std::shared_ptr<FileInfo> info) const
 
 bool FileModelFilter::AcceptRootObject(std::shared_ptr<FileInfo>) const { return true; }
 
-void FileModelFilter::SetNameFilterDisables(bool enable) { d->nameFilterSwitch = enable; }
-bool FileModelFilter::NameFilterDisables() const { return d->nameFilterSwitch; }
+void FileModelFilter::SetNameFilterDisables(bool enable) { d_func()->nameFilterSwitch = enable; }
+bool FileModelFilter::NameFilterDisables() const { return d_func()->nameFilterSwitch; }
 
-bool FileModelFilter::ShowDirs() const { return d->bits & QDir::Dirs; }
+bool FileModelFilter::ShowDirs() const { return d_func()->bits & QDir::Dirs; }
 void FileModelFilter::ShowDirs(bool show) { SetBit(QDir::Dirs, show); }
-bool FileModelFilter::ShowDrives() const { return d->bits & QDir::Drives; }
+bool FileModelFilter::ShowDrives() const { return d_func()->bits & QDir::Drives; }
 void FileModelFilter::ShowDrives(bool show) { SetBit(QDir::Drives, show); }
-bool FileModelFilter::ShowFiles() const { return d->bits & QDir::Files; }
+bool FileModelFilter::ShowFiles() const { return d_func()->bits & QDir::Files; }
 void FileModelFilter::ShowFiles(bool show) { SetBit(QDir::Files, show); }
-bool FileModelFilter::ShowSymlinks() const { return !(d->bits & QDir::NoSymLinks); }
+bool FileModelFilter::ShowSymlinks() const { return !(d_func()->bits & QDir::NoSymLinks); }
 void FileModelFilter::ShowSymlinks(bool show) { SetBit(QDir::NoSymLinks, !show); }
-bool FileModelFilter::ShowHidden() const { return d->bits & QDir::Hidden; }
+bool FileModelFilter::ShowHidden() const { return d_func()->bits & QDir::Hidden; }
 void FileModelFilter::ShowHidden(bool show) { SetBit(QDir::Hidden, show); }
-bool FileModelFilter::ShowSystem() const { return d->bits & QDir::System; }
+bool FileModelFilter::ShowSystem() const { return d_func()->bits & QDir::System; }
 void FileModelFilter::ShowSystem(bool show) { SetBit(QDir::System, show); }
 
 void FileModelFilter::Reset()
 {
+    FileModelFilterPrivate *d = d_func();
     d->bits = 0;
     d->namePatterns.clear();
     Q_EMIT filterChanged();

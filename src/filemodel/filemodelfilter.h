@@ -11,6 +11,8 @@
 
 namespace VelmoraQT {
 
+class FileModelFilterPrivate;
+
 // Decides which records a FileModel shows. Starts from what the user's file manager shows
 // (the shell's "Hidden" and "ShowSuperHidden" choices, read once at construction).
 //
@@ -59,8 +61,10 @@ Q_SIGNALS:
 private:
     void SetBit(int bit, bool on);
 
-    class Private;
-    std::unique_ptr<Private> d;
+    FileModelFilterPrivate *d_func() { return d_ptr.get(); }
+    const FileModelFilterPrivate *d_func() const { return d_ptr.get(); }
+
+    std::unique_ptr<FileModelFilterPrivate> d_ptr;
 };
 
 } // namespace VelmoraQT
