@@ -75,6 +75,11 @@ public:
     // a view shows the first rows long before the last entry has been read.
     void List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedRoot, quint64 requestGeneration)
     {
+        // A model drops a delivery for a record it no longer holds. It takes every record
+        // this lister delivers, in order: by the time this listing arrives it holds the last
+        // one delivered for the folder (a refresh of the folder above re-delivers it, maybe
+        // after the request left with the record of the time).
+        parent = latestFolderRecords.value(folder, parent);
         ++underWay;
         Q_EMIT facade->loadingChanged(underWay, delivered);
         auto dir = native_dir::Open(folder);
@@ -98,6 +103,7 @@ public:
                 break;   // what was delivered stays
             if (!batch.isEmpty()) {
                 delivered += batch.size();
+                NoteDelivered(batch);
                 Q_EMIT facade->additions(usedRoot, parent, batch);
                 batch.clear();
             }
@@ -118,6 +124,21 @@ public:
     }
 
 private:
+    // The folder records among `records`, about to leave: the models will hold them, so
+    // listings and watches of those folders name them from now on.
+    void NoteDelivered(const QList<FileInfoPtr> &records)
+    {
+        for (const FileInfoPtr &record : records) {
+            if (!record->IsDir() || record->GetSize() == -1)
+                continue;
+            const QString folder = FolderPath(record->GetFullPath());
+            latestFolderRecords.insert(folder, record);
+            const auto listing = listings.find(folder);
+            if (listing != listings.end())
+                listing->parent = record;
+        }
+    }
+
     struct Listing
     {
         FileInfoPtr parent;
@@ -195,32 +216,26 @@ private:
             auto listing = listings.find(folder);
             if (listing == listings.end())
                 continue;
-            const QList<FileInfoPtr> now = Read(folder);
             if (!QFileInfo::exists(folder)) {
                 listings.erase(listing);   // the folder itself is gone; its parent reports it
                 continue;
             }
-            QList<FileInfoPtr> changes, renamedInCase;
-            QList<FileInfoPtr> kept;
-            const QList<FileInfoPtr> &before = listing->items;
+            // Both lists in the order of names without regard to letter case, and names
+            // equal but for it (two files here) in their exact order, so that the walk
+            // pairs each name with itself.
+            QList<FileInfoPtr> now = Read(folder), &before = listing->items;
+            SortForWalk(now);
+            SortForWalk(before);
+            QList<FileInfoPtr> changes, kept;
             // Every record here is one of ours.
             auto gone = [](const FileInfoPtr &item) { return LocalFileInfo::Gone(static_cast<const LocalFileInfo &>(*item)); };
             int b = 0, n = 0;
             while (b < before.size() || n < now.size()) {
-                const int order = b == before.size() ? 1
-                    : n == now.size()                ? -1
-                                                     : before[b]->GetFileName().compare(now[n]->GetFileName(), Qt::CaseInsensitive);
+                const int order = b == before.size() ? 1 : n == now.size() ? -1 : CompareNames(*before[b], *now[n]);
                 if (order < 0) {
                     changes << gone(before[b++]);
                 } else if (order > 0) {
                     changes << now[n];
-                    kept << now[n++];
-                } else if (before[b]->GetFileName() != now[n]->GetFileName()) {
-                    // Renamed in letter case only. A model ignores a record that differs
-                    // from its row in case alone, so the old one goes first, and the new one
-                    // comes in a delivery of its own.
-                    changes << gone(before[b++]);
-                    renamedInCase << now[n];
                     kept << now[n++];
                 } else if (!SameState(*before[b], *now[n])) {
                     changes << now[n];
@@ -232,11 +247,25 @@ private:
                 }
             }
             listing->items = std::move(kept);
-            if (!changes.isEmpty())
-                Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, renamedInCase.isEmpty());
-            if (!renamedInCase.isEmpty())
-                Q_EMIT facade->updates(listing->usedRoot, listing->parent, renamedInCase, true);
+            if (changes.isEmpty())
+                continue;
+            NoteDelivered(changes);
+            Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, true);
         }
+    }
+
+    static int CompareNames(VelmoraQT::FileInfo &a, VelmoraQT::FileInfo &b)
+    {
+        const QString x = a.GetFileName(), y = b.GetFileName();
+        const int folded = x.compare(y, Qt::CaseInsensitive);
+        return folded != 0 ? folded : x.compare(y, Qt::CaseSensitive);
+    }
+
+    static void SortForWalk(QList<FileInfoPtr> &list)
+    {
+        auto less = [](const FileInfoPtr &a, const FileInfoPtr &b) { return CompareNames(*a, *b) < 0; };
+        if (!std::is_sorted(list.begin(), list.end(), less))   // only names equal but for letter case are out of it
+            std::sort(list.begin(), list.end(), less);
     }
 
     LocalFileFacade *facade;
@@ -245,6 +274,8 @@ private:
     QTimer *settle = nullptr;
     QSet<QString> dirty;
     QHash<QString, Listing> listings;   // by folder path with a trailing '/'
+    // The last record delivered for each folder.
+    QHash<QString, FileInfoPtr> latestFolderRecords;
     int underWay = 0;
     qint64 delivered = 0;
 };

@@ -38,6 +38,10 @@ private Q_SLOTS:
     void expandsSubfoldersOnDemand();
     void recordsAndChains();
     void createAndRenameThroughTheModel();
+    void refreshKeepsOneRowPerEntry_data();
+    void refreshKeepsOneRowPerEntry();
+    void namesEqualButForLetterCaseAreTwoFiles();
+    void modelDroppedWhileDeliveriesLeave();
 
 private:
     std::unique_ptr<QTemporaryDir> temp;
@@ -48,6 +52,7 @@ private:
 
 void TestLocalFileFacade::init()
 {
+    QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     temp = std::make_unique<QTemporaryDir>();
     QVERIFY(temp->isValid());
@@ -63,11 +68,9 @@ void TestLocalFileFacade::init()
     tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
-// A model goes only once its facade sends nothing more (see LocalFileFacade::IsBusy).
+// The model may go while its facade still delivers: what is queued for it dies with it.
 void TestLocalFileFacade::cleanup()
 {
-    if (auto local = model ? std::dynamic_pointer_cast<LocalFileFacade>(model->GetFacade()) : nullptr)
-        QTRY_VERIFY(!local->IsBusy());
     tester.reset();
     model.reset();
     facade.reset();
@@ -315,6 +318,84 @@ void TestLocalFileFacade::createAndRenameThroughTheModel()
     model->Rename(x, QStringLiteral("z.txt"));
     QVERIFY(QFileInfo::exists(temp->path() + QStringLiteral("/folder/z.txt")));
     QTRY_COMPARE(Rows(*model, folder), (QStringList{QStringLiteral("inner"), QStringLiteral("made"), QStringLiteral("z.txt")}));
+}
+
+// A refresh lists every known folder again: its answers refresh the rows in place, with the
+// root the same or a new record of the same folder.
+void TestLocalFileFacade::refreshKeepsOneRowPerEntry_data()
+{
+    QTest::addColumn<bool>("newRoot");
+    QTest::newRow("refresh") << false;
+    QTest::newRow("root set again") << true;
+}
+
+void TestLocalFileFacade::refreshKeepsOneRowPerEntry()
+{
+    QFETCH(bool, newRoot);
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(model->rowCount(), 7);
+    const QModelIndex folder = model->index(1, 0);
+    model->fetchMore(folder);
+    QTRY_COMPARE(model->rowCount(folder), 2);
+    QTRY_VERIFY(!facade->IsBusy());
+    const QStringList top = Rows(*model), inside = Rows(*model, folder);
+    for (int round = 0; round < 2; ++round) {
+        if (newRoot)
+            facade->SetRoot(LocalFileFacade::MakeRecord(temp->path()));
+        else
+            model->Refresh();
+        QTRY_VERIFY(!facade->IsBusy());
+        QCoreApplication::processEvents();
+        QCOMPARE(Rows(*model), top);
+        QCOMPARE(Rows(*model, model->index(1, 0)), inside);
+    }
+    // The folder's watch names its current record: changes inside still arrive.
+    Write(temp->path() + QStringLiteral("/folder/later.txt"), "l");
+    QTRY_COMPARE(Rows(*model, model->index(1, 0)),
+                 (QStringList{QStringLiteral("inner"), QStringLiteral("later.txt"), QStringLiteral("x.txt")}));
+}
+
+void TestLocalFileFacade::namesEqualButForLetterCaseAreTwoFiles()
+{
+    const QString root = temp->path();
+    Write(root + QStringLiteral("/a.txt"), "lower");   // beside A.txt
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(model->rowCount(), 8);
+    QVERIFY(QFile::remove(root + QStringLiteral("/A.txt")));
+    QTRY_COMPARE(model->rowCount(), 7);
+    QVERIFY(Rows(*model).contains(QStringLiteral("a.txt")));
+    // Replaced the way editors save (a directory watch sees no write in place).
+    Write(root + QStringLiteral("/a.txt.part"), QByteArray(2048, 'x'));
+    QVERIFY(::rename(QFile::encodeName(root + QStringLiteral("/a.txt.part")).constData(),
+                     QFile::encodeName(root + QStringLiteral("/a.txt")).constData()) == 0);
+    QTRY_COMPARE(model->index(root + QStringLiteral("/a.txt"), FileModel::SizeColumn).data().toString(), QStringLiteral("2 KB"));
+    QVERIFY(QFile::rename(root + QStringLiteral("/b.txt"), root + QStringLiteral("/B.txt")));   // case only
+    QTRY_VERIFY(Rows(*model).contains(QStringLiteral("B.txt")));
+    QVERIFY(!Rows(*model).contains(QStringLiteral("b.txt")));
+    QCOMPARE(model->rowCount(), 7);
+}
+
+// Dropped while the lister still sends (small batches of a large folder), a model leaves
+// nothing behind: the leak checker of the sanitizer build watches this.
+void TestLocalFileFacade::modelDroppedWhileDeliveriesLeave()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (int i = 0; i < 2000; ++i)
+        Write(folder.filePath(QStringLiteral("f%1").arg(i)), "x");
+    auto own = std::make_shared<LocalFileFacade>(folder.path());
+    own->SetBatchSizes(4, 16);
+    for (int round = 0; round < 30; ++round) {
+        auto dropped = std::make_unique<FileModel>(own);
+        dropped->fetchMore(QModelIndex());
+        QTRY_VERIFY(dropped->rowCount() > 0);
+        dropped.reset();   // mid-listing
+    }
+    // The facade still serves a model of its own afterwards.
+    FileModel last(own);
+    QAbstractItemModelTester lastTester(&last, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    last.fetchMore(QModelIndex());
+    QTRY_COMPARE_WITH_TIMEOUT(last.rowCount(), 2000, 20000);
 }
 
 QTEST_MAIN(TestLocalFileFacade)

@@ -79,7 +79,9 @@ bool FileModel::hasChildren(const QModelIndex &parent) const
     if (!parent.isValid())
         return true;
     const auto *n = d_func()->NodeAt(parent);
-    return n && (n->isDrive || n->hasChildren);
+    // A node with rows has children whatever its record says: a folder that became a file
+    // keeps the rows it had until the facade drops them.
+    return n && (n->isDrive || n->hasChildren || !n->visibleChildren.empty());
 }
 
 QVariant FileModel::data(const QModelIndex &index, int role) const
