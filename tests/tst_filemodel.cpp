@@ -1,6 +1,7 @@
 #include "filemodel/filemodel.h"
 #include "support/scriptedfacade.h"
 #include "support/sortingfilemodel.h"
+#include "support/usersandbox.h"
 
 #include <QAbstractItemModelTester>
 #include "support/modelrows.h"
@@ -10,6 +11,8 @@
 using namespace VelmoraQT;
 
 namespace {
+
+static const UserSandbox sandbox;
 
 
 // Runs the queued deliveries (and a pending delayed sort).
@@ -35,7 +38,6 @@ class TestFileModel : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void surface();
     void dataByRoleAndColumn();
     void rowsInSorterOrderAndRuns();
@@ -63,12 +65,7 @@ private Q_SLOTS:
     void bulkRemovalsGoInRuns();
 };
 
-// Settings (the filter reads whether hidden items are shown) come from the test folder, not
-// the user's.
-void TestFileModel::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-}
+
 
 void TestFileModel::surface()
 {

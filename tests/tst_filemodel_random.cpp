@@ -9,6 +9,7 @@
 #include "filemodel/filemodel.h"
 #include "support/scriptedfacade.h"
 #include "support/sortingfilemodel.h"
+#include "support/usersandbox.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -19,6 +20,8 @@
 using namespace VelmoraQT;
 
 namespace {
+
+static const UserSandbox sandbox;
 
 struct Item
 {
@@ -46,6 +49,17 @@ public:
     {
         for (const Item &child : children.take(path))
             DropSubtree(path + QLatin1Char('/') + child.name);
+    }
+
+    // Drops what only items that are no folders now still hold: a new model is told of
+    // folders only.
+    void KeepFolders(const QString &root)
+    {
+        const QStringList folders = Folders(root);
+        for (const QString &path : children.keys()) {
+            if (!folders.contains(path))
+                children.remove(path);
+        }
     }
 
     // Folders the model holds: the root and every delivered folder.
@@ -85,7 +99,6 @@ class TestFileModelRandom : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void randomDeliveries_data();
     void randomDeliveries();
 };
@@ -326,6 +339,7 @@ void TestFileModelRandom::randomDeliveries()
             applyFilter(stage->model);
             stage->model.sort(FileModel::NameColumn, order);
             QCoreApplication::processEvents();
+            oracle.KeepFolders(root);
             for (const QString &folder : oracle.Folders(root))
                 resend(folder, false);
             break;

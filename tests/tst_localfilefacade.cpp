@@ -1,6 +1,7 @@
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
 #include "sortednames.h"
+#include "support/usersandbox.h"
 
 #include <QAbstractItemModelTester>
 #include "support/modelrows.h"
@@ -13,6 +14,8 @@
 using namespace VelmoraQT;
 
 namespace {
+
+static const UserSandbox sandbox;
 
 
 void Write(const QString &path, const QByteArray &content)
@@ -52,7 +55,6 @@ private:
 
 void TestLocalFileFacade::init()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     temp = std::make_unique<QTemporaryDir>();
     QVERIFY(temp->isValid());
