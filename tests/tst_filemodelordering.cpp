@@ -142,7 +142,8 @@ void TestFileModelOrdering::rowsWithAGap_data()
         QTest::newRow(QByteArray::number(seed).constData()) << seed;
 }
 
-// Batches of runs removed from the back, with reads between the runs, against a vector.
+// Batches of runs removed and inserted from the back, with reads between the runs, against
+// a vector.
 void TestFileModelOrdering::rowsWithAGap()
 {
     QFETCH(quint32, seed);
@@ -188,12 +189,33 @@ void TestFileModelOrdering::rowsWithAGap()
         check("after the batch");
         // Positions move as when children are rebuilt.
         rows.RemapPositions([](int p) { return p; });
-        const int extra[] = {children - 1};
-        if (std::find(reference.begin(), reference.end(), children - 1) == reference.end()) {
-            rows.Insert(0, extra, 1);
-            reference.insert(reference.begin(), children - 1);
+        // An insertion batch: the positions without a row, in runs at random places, put
+        // from the last run to the first.
+        std::vector<int> missing;
+        for (int p = 0; p < children; ++p) {
+            if (std::find(reference.begin(), reference.end(), p) == reference.end() && random.bounded(2))
+                missing.push_back(p);
         }
-        check("after an insertion");
+        std::vector<std::pair<std::size_t, std::vector<int>>> runs;   // (place in the list before, positions)
+        for (std::size_t i = 0; i < missing.size();) {
+            const std::size_t length = std::min<std::size_t>(missing.size() - i, 1 + random.bounded(4u));
+            runs.push_back({0, std::vector<int>(missing.begin() + std::ptrdiff_t(i), missing.begin() + std::ptrdiff_t(i + length))});
+            i += length;
+        }
+        std::vector<std::size_t> places;
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            places.push_back(random.bounded(quint32(reference.size() + 1)));
+        std::sort(places.begin(), places.end());   // places never go back
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            runs[r].first = places[r];
+        rows.OpenInsertGap(missing.size());
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            rows.InsertRun(run->first, run->second.data(), run->second.size());
+            reference.insert(reference.begin() + std::ptrdiff_t(run->first), run->second.begin(), run->second.end());
+            check("between inserted runs");
+        }
+        QVERIFY(!rows.GapOpen());
+        check("after the insertions");
     }
 }
 

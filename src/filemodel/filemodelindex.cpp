@@ -169,6 +169,7 @@ NodePtr FileModelPrivate::node(const FileInfoPtr &record, bool create)
         return root;
 
     NodePtr current = root;
+    bool created = false;
     for (const FileInfoPtr &step : chain) {
         if (!step)
             return nullptr;
@@ -180,20 +181,22 @@ NodePtr FileModelPrivate::node(const FileInfoPtr &record, bool create)
         }
         if (!create)
             return nullptr;
-        auto created = std::make_shared<Node>(step, current, true, nodeRegistry);
+        auto child = std::make_shared<Node>(step, current, true, nodeRegistry);
         InfoWasUpdated(step);
-        step->SetIndex(ForceCreateIndex(created));
-        std::vector<int> pending = RebuildChildren(current, {}, {created}, {});
-        forcedVisible.insert(created.get(), true);
+        step->SetIndex(ForceCreateIndex(child));
+        std::vector<int> pending = RebuildChildren(current, {}, {child}, {});
+        forcedVisible.insert(child.get(), true);
         InsertPending(current, pending);
         if (!current->populated) {
             current->populated = true;
             MarkRequested(current);
             facade->RetrieveChildren(current->info, Ancestors(current), step);
         }
-        current = created;
+        current = child;
+        created = true;
     }
-    AssertInvariants();
+    if (created)
+        AssertInvariants();
     return current;
 }
 

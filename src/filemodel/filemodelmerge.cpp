@@ -384,21 +384,21 @@ void FileModelPrivate::InsertPending(const NodePtr &parent, std::vector<int> &pe
             runs.emplace_back(int(place), 1);
     }
 
-    // One row signal per run; the list is consistent again before each endInsertRows.
+    // One row signal per run, from the last run to the first, so that the rows move once
+    // for the whole batch; the list is consistent again before each endInsertRows.
     const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
-    int inserted = 0;
-    int next = 0;
-    for (const auto &[runPlace, length] : runs) {
-        const int entry = runPlace + inserted;
+    visible.OpenInsertGap(pending.size());
+    std::size_t next = pending.size();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const auto &[place, length] = *run;
+        next -= std::size_t(length);
         const int size = int(visible.size());
-        const int first = sortOrder == Qt::DescendingOrder ? size - entry : entry;
+        const int first = sortOrder == Qt::DescendingOrder ? size - place : place;
         if (shown)
             q->beginInsertRows(parentIndex, first, first + length - 1);
-        visible.Insert(std::size_t(entry), pending.data() + next, std::size_t(length));
+        visible.InsertRun(std::size_t(place), pending.data() + next, std::size_t(length));
         if (shown)
             q->endInsertRows();
-        inserted += length;
-        next += length;
     }
 }
 

@@ -4,11 +4,13 @@
 // node's `children`, with the inverse (the row of each child position) built when first
 // asked for. Costs one pointer until the node has a row: most nodes are files.
 //
-// Removing many rows one by one would move the rest of the list each time (quadratic on a
-// large folder). RemoveRun takes runs from the last to the first and leaves a gap where
-// they were: each run moves only the rows between it and the previous run, so a whole
+// Removing or inserting many runs of rows one by one would move the rest of the list each
+// time (quadratic on a large folder). A batch goes from the last run to the first and keeps
+// a gap: RemoveRun leaves one where its rows were, InsertRun fills the one OpenInsertGap
+// made at the end. Each run moves only the rows between it and the previous run, so a whole
 // batch moves every row at most once. While the gap is open the list reads as if it were
-// closed (a view may ask for rows between two runs); CloseGap ends the batch.
+// closed (a view may ask for rows between two runs); CloseGap ends a removal, and the last
+// InsertRun fills the gap up.
 //
 //   cells:  [ 0 .. gapBegin ) [ gap ] [ gapBegin + gapSize .. end )
 //   row r:  cells[r] when r < gapBegin, else cells[r + gapSize]
@@ -61,15 +63,6 @@ public:
         d->inverseValid = false;
     }
 
-    // Inserts `count` positions before row `entry`. Not while a gap is open.
-    void Insert(std::size_t entry, const int *first, std::size_t count)
-    {
-        Q_ASSERT(!d || d->gapSize == 0);
-        auto &cells = Data().cells;
-        cells.insert(cells.begin() + std::ptrdiff_t(entry), first, first + count);
-        d->inverseValid = false;
-    }
-
     // Takes rows [first, first + count) out. Runs go from the last to the first: the run
     // must lie before every run taken since the last CloseGap. O(rows between this run and
     // the previous one).
@@ -93,6 +86,43 @@ public:
         }
         d->gapBegin = first;
         d->gapSize = shift;
+    }
+
+    // Makes room for `extra` rows at the end, for InsertRun. Not while a gap is open.
+    void OpenInsertGap(std::size_t extra)
+    {
+        Q_ASSERT(!d || d->gapSize == 0);
+        auto &cells = Data().cells;
+        d->gapBegin = cells.size();
+        d->gapSize = extra;
+        cells.resize(cells.size() + extra);
+    }
+
+    // Puts `count` positions before row `entry`. Runs go from the last to the first: `entry`
+    // must not lie after a run put since OpenInsertGap. O(rows between this run and the
+    // previous one).
+    void InsertRun(std::size_t entry, const int *first, std::size_t count)
+    {
+        auto &cells = d->cells;
+        Q_ASSERT(entry <= d->gapBegin && count <= d->gapSize);
+        // The rows from `entry` to the gap move to the gap's far end; the run goes before them.
+        const std::size_t moveBegin = entry, moveEnd = d->gapBegin, shift = d->gapSize;
+        std::move_backward(cells.begin() + std::ptrdiff_t(moveBegin), cells.begin() + std::ptrdiff_t(moveEnd),
+                           cells.begin() + std::ptrdiff_t(moveEnd + shift));
+        const std::size_t runBegin = entry + shift - count;
+        std::copy(first, first + count, cells.begin() + std::ptrdiff_t(runBegin));
+        if (d->inverseValid) {
+            for (std::size_t cell = runBegin; cell < moveEnd + shift; ++cell) {
+                const auto position = std::size_t(cells[cell]);
+                if (position >= d->inverse.size())
+                    d->inverse.resize(position + 1, -1);
+                d->inverse[position] = int(cell);
+            }
+        }
+        d->gapBegin = entry;
+        d->gapSize = shift - count;
+        if (d->gapSize == 0)
+            d->gapBegin = 0;
     }
 
     // Ends a batch of RemoveRun: O(rows after the gap).
