@@ -35,10 +35,35 @@ bool IsPlainName(const QString &name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-bool SameState(VelmoraQT::FileInfo &a, VelmoraQT::FileInfo &b)
+// What the watch compares with: an entry as it was delivered. The lister keeps this copy
+// because a record, once delivered, belongs to the models' thread (it takes a new index,
+// is refreshed in place, or loses its core there).
+struct Entry
 {
-    return a.GetSize() == b.GetSize() && a.GetLastModified() == b.GetLastModified()
-        && a.GetFileType() == b.GetFileType() && a.GetAttributes() == b.GetAttributes();
+    explicit Entry(VelmoraQT::FileInfo &record)
+        : name(record.GetFileName()), size(record.GetSize()), modified(record.GetLastModified().toMSecsSinceEpoch()),
+          type(record.GetFileType()), attributes(record.GetAttributes())
+    {
+    }
+    bool SameState(VelmoraQT::FileInfo &now) const
+    {
+        return size == now.GetSize() && modified == now.GetLastModified().toMSecsSinceEpoch() && type == now.GetFileType()
+            && attributes == now.GetAttributes();
+    }
+
+    QString name;
+    qint64 size;
+    qint64 modified;   // ms since the epoch
+    file_type type;
+    quint32 attributes;
+};
+
+// Names without regard to letter case, and names equal but for it (two files here) in
+// their exact order: the order of both sides of the watch's walk.
+int CompareNames(const QString &a, const QString &b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
 }
 
 // The record of entry `name` of `dir` (whose path is `folder`); empty when there is none,
@@ -86,8 +111,10 @@ public:
         SortedNames names(*dir, std::size_t(int(firstBatch)));
 
         const std::size_t count = names.Size();
-        QList<FileInfoPtr> all;   // the complete list, and then what the watch compares with
+        QList<FileInfoPtr> all;   // the complete list
         all.reserve(int(count));
+        std::vector<Entry> entries;   // what the watch compares with
+        entries.reserve(count);
         QList<FileInfoPtr> batch;
         std::size_t batchSize = std::size_t(int(firstBatch));
         bool cancelled = false;
@@ -97,6 +124,8 @@ public:
             const std::size_t end = std::min(count, begin + batchSize);
             MakeRecords(dir, folder, names, begin, end, batch);
             all += batch;
+            for (const FileInfoPtr &record : batch)
+                entries.emplace_back(*record);   // before the records leave
             begin = end;
             cancelled = generation != requestGeneration;
             if (cancelled)
@@ -116,7 +145,7 @@ public:
         if (!cancelled && generation == requestGeneration) {
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
             Q_EMIT facade->setPopulated(parent, true);
-            Watch(folder, parent, usedRoot, std::move(all));
+            Watch(folder, parent, usedRoot, std::move(entries));
         }
         --underWay;
         --busy;
@@ -143,7 +172,7 @@ private:
     {
         FileInfoPtr parent;
         FileInfoWeakPtr usedRoot;
-        QList<FileInfoPtr> items;   // the records the models took, in delivery order
+        std::vector<Entry> entries;   // as delivered, in the order of CompareNames
     };
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry
@@ -188,7 +217,7 @@ private:
         return items;
     }
 
-    void Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, QList<FileInfoPtr> items)
+    void Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, std::vector<Entry> entries)
     {
         if (!watcher) {
             watcher = new QFileSystemWatcher(this);
@@ -201,7 +230,10 @@ private:
                 settle->start();
             });
         }
-        listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(items)});
+        auto less = [](const Entry &a, const Entry &b) { return CompareNames(a.name, b.name) < 0; };
+        if (!std::is_sorted(entries.begin(), entries.end(), less))   // only names equal but for letter case are out of it
+            std::sort(entries.begin(), entries.end(), less);
+        listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(entries)});
         if (!watcher->directories().contains(folder))
             watcher->addPath(folder);
     }
@@ -220,52 +252,38 @@ private:
                 listings.erase(listing);   // the folder itself is gone; its parent reports it
                 continue;
             }
-            // Both lists in the order of names without regard to letter case, and names
-            // equal but for it (two files here) in their exact order, so that the walk
-            // pairs each name with itself.
-            QList<FileInfoPtr> now = Read(folder), &before = listing->items;
-            SortForWalk(now);
-            SortForWalk(before);
-            QList<FileInfoPtr> changes, kept;
-            // Every record here is one of ours.
-            auto gone = [](const FileInfoPtr &item) { return LocalFileInfo::Gone(static_cast<const LocalFileInfo &>(*item)); };
-            int b = 0, n = 0;
+            QList<FileInfoPtr> now = Read(folder);
+            auto less = [](const FileInfoPtr &a, const FileInfoPtr &b) { return CompareNames(a->GetFileName(), b->GetFileName()) < 0; };
+            if (!std::is_sorted(now.begin(), now.end(), less))   // only names equal but for letter case are out of it
+                std::sort(now.begin(), now.end(), less);
+            const std::vector<Entry> &before = listing->entries;
+            QList<FileInfoPtr> changes;
+            std::vector<Entry> kept;
+            kept.reserve(std::size_t(now.size()));
+            std::size_t b = 0;
+            int n = 0;
             while (b < before.size() || n < now.size()) {
-                const int order = b == before.size() ? 1 : n == now.size() ? -1 : CompareNames(*before[b], *now[n]);
+                const int order = b == before.size() ? 1
+                    : n == now.size()                ? -1
+                                                     : CompareNames(before[b].name, now[n]->GetFileName());
                 if (order < 0) {
-                    changes << gone(before[b++]);
-                } else if (order > 0) {
-                    changes << now[n];
-                    kept << now[n++];
-                } else if (!SameState(*before[b], *now[n])) {
-                    changes << now[n];
-                    kept << now[n++];
+                    changes << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
                     ++b;
+                } else if (order > 0 || !before[b].SameState(*now[n])) {
+                    kept.emplace_back(*now[n]);   // before the record leaves
+                    changes << now[n++];
+                    b += order == 0;
                 } else {
-                    kept << before[b++];   // unchanged: the models keep that record
+                    kept.push_back(before[b++]);   // unchanged: the models keep their record
                     ++n;
                 }
             }
-            listing->items = std::move(kept);
+            listing->entries = std::move(kept);
             if (changes.isEmpty())
                 continue;
             NoteDelivered(changes);
             Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, true);
         }
-    }
-
-    static int CompareNames(VelmoraQT::FileInfo &a, VelmoraQT::FileInfo &b)
-    {
-        const QString x = a.GetFileName(), y = b.GetFileName();
-        const int folded = x.compare(y, Qt::CaseInsensitive);
-        return folded != 0 ? folded : x.compare(y, Qt::CaseSensitive);
-    }
-
-    static void SortForWalk(QList<FileInfoPtr> &list)
-    {
-        auto less = [](const FileInfoPtr &a, const FileInfoPtr &b) { return CompareNames(*a, *b) < 0; };
-        if (!std::is_sorted(list.begin(), list.end(), less))   // only names equal but for letter case are out of it
-            std::sort(list.begin(), list.end(), less);
     }
 
     LocalFileFacade *facade;

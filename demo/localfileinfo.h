@@ -13,16 +13,6 @@ public:
     {
     }
 
-    // The record of an item that is gone: an `updates` delivery reports it with size -1.
-    static std::shared_ptr<LocalFileInfo> Gone(const LocalFileInfo &item)
-    {
-        auto gone = std::make_shared<LocalFileInfo>(item);
-        gone->gone = true;
-        return gone;
-    }
-
-    qint64 GetSize() const override { return gone ? -1 : DirFileInfo::GetSize(); }
-
     bool operator==(const VelmoraQT::FileInfo &other) const override
     {
         if (GetIndex().isValid() && other.GetIndex().isValid())
@@ -31,7 +21,33 @@ public:
         return local && const_cast<LocalFileInfo *>(this)->GetFullPath() == const_cast<LocalFileInfo *>(local)->GetFullPath();
     }
     using DirFileInfo::operator=;
+};
+
+// An item that is gone, as an `updates` delivery reports it: its name where it was, and
+// size -1. Made from what the facade noted when it delivered the item, never from the
+// record the models hold.
+class GoneRecord : public VelmoraQT::FileInfo
+{
+public:
+    GoneRecord(const QString &folder, const QString &name, file_type type) : folder(folder), name(name), type(type) {}
+
+    QString GetDisplayName() override { return name; }
+    QString GetFileName() override { return name; }
+    QString GetFullPath() override { return folder + name; }
+    QString GetPath() override { return folder; }
+    qint64 GetSize() const override { return -1; }
+    file_type GetFileType() override { return type; }
+    bool operator==(const VelmoraQT::FileInfo &other) const override
+    {
+        auto *gone = dynamic_cast<const GoneRecord *>(&other);
+        return gone && gone->folder == folder && gone->name == name;
+    }
+    void operator=(const VelmoraQT::FileInfo &&) override {}
+    bool IsNative() const override { return true; }
+    const void *GetPIDL() const override { return nullptr; }
 
 private:
-    bool gone = false;
+    QString folder;   // with the trailing separator
+    QString name;
+    file_type type;
 };

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void droppedModelLeavesItsFacadeUsable();
     void setPopulatedOutsideTheTreeOrLateChangesNothing();
     void recordsOfGoneNodesNameNothing();
+    void movedRowKeepsItsPersistentIndex();
     void bulkRemovalsGoInRuns_data();
     void bulkRemovalsGoInRuns();
 };
@@ -254,7 +255,7 @@ void TestFileModel::updatesChangeAndRemove()
     QCOMPARE(removed.count(), 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed[0][0].toModelIndex().row(), 0);
-    QCOMPARE(changed[0][1].toModelIndex().column(), int(FileModel::DateColumn));
+    QCOMPARE(changed[0][1].toModelIndex().column(), int(FileModel::DetailsColumn));
     // Not final: the parent is not populated by it.
     f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/s")});
     Deliver();
@@ -654,7 +655,10 @@ void TestFileModel::recordsOfGoneNodesNameNothing()
     QVERIFY(!oldA->GetIndex().isValid());
     Q_EMIT f.facade->additions(f.facade->root, oldA, f.facade->Take({QStringLiteral("f:/r/a/late")}));
     Deliver();
-    QCOMPARE(Rows(f.model, f.model.index(QStringLiteral("/r/a"))), QStringList());
+    const QModelIndex a = f.model.index(QStringLiteral("/r/a"));
+    QCOMPARE(Rows(f.model, a), QStringList());
+    Q_EMIT f.facade->setPopulated(oldA, true);   // names the item, but not the record its node holds
+    QVERIFY(f.model.canFetchMore(a));
 
     // A record whose kept index names a live node that holds another record: what a freed
     // address taken by a new node looks like.
@@ -684,6 +688,26 @@ void TestFileModel::recordsOfGoneNodesNameNothing()
     QVERIFY(!f.model.data(stale).isValid());
     QVERIFY(!f.model.canFetchMore(stale));
     QVERIFY(!f.model.GetFileInfo(stale));
+}
+
+// A row that an update moves to another place stays the same row for a view: its persistent
+// index (selection, current row, expanded state) follows it.
+void TestFileModel::movedRowKeepsItsPersistentIndex()
+{
+    Fixture f;
+    f.facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/b"), QStringLiteral("f:/r/c"), QStringLiteral("d:/r/z")});
+    Deliver();
+    const QPersistentModelIndex c(f.model.index(QStringLiteral("/r/c"), FileModel::SizeColumn));
+    QCOMPARE(c.row(), 2);
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    f.facade->Update(QStringLiteral("/r"), {QStringLiteral("d:/r/c")}, true);   // now a folder: first
+    Deliver();
+    QCOMPARE(Rows(f.model), (QStringList{QStringLiteral("c"), QStringLiteral("z"), QStringLiteral("b")}));
+    QVERIFY(c.isValid());
+    QCOMPARE(c.row(), 0);
+    QCOMPARE(c.column(), int(FileModel::SizeColumn));
+    QCOMPARE(c.sibling(c.row(), FileModel::NameColumn).data().toString(), QStringLiteral("c"));
+    QCOMPARE(removed.count(), 0);
 }
 
 // Removals go in runs of neighbouring rows, one signal each, whatever removes them.

@@ -108,8 +108,9 @@ QVariant FileModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole: {
         if (index.column() != NameColumn)
             return QVariant();
-        if (!n->icon.isNull())
-            return n->icon;
+        const QIcon cached = d->Icon(index);
+        if (!cached.isNull())
+            return cached;
         if (!d->facade)
             return QVariant();
         return d->facade->GetIconProvider()->icon(n->isDir ? QFileIconProvider::Folder : QFileIconProvider::File);

@@ -215,6 +215,11 @@ private:
     std::vector<int> RebuildChildren(const NodePtr &parent, const std::vector<int> &dropped,
                                      std::vector<NodePtr> added, std::vector<std::vector<int> *> positionLists);
     void InsertPending(const NodePtr &parent, std::vector<int> &pending);
+    // Moves the rows of the children at `moved` (positions) to where the sorter puts them,
+    // as one layout change. O(rows log rows + persistent indexes).
+    void MoveToPlace(const NodePtr &parent, const std::vector<int> &moved);
+    // Invalidates the record of a child that goes, when that record still names it.
+    void InvalidateDropped(FileSystemNode &child);
     void ReportChanged(const NodePtr &parent, const std::vector<int> &changed);
     // Out of forcedVisible: a node that goes, with everything below it.
     void ForgetSubtree(const FileSystemNode &node);

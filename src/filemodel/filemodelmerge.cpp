@@ -37,7 +37,8 @@ void Remap(std::vector<int> &positions, const std::vector<int> &newPosition)
 void FileModelPrivate::DataChanged(int first, int last, const QModelIndex &parent)
 {
     FileModel *q = q_ptr;
-    Q_EMIT q->dataChanged(q->index(first, 0, parent), q->index(last, FileModel::DateColumn, parent), {});
+    // Every column: the path shown in the last one may change in place too.
+    Q_EMIT q->dataChanged(q->index(first, 0, parent), q->index(last, FileModel::DetailsColumn, parent), {});
 }
 
 void FileModelPrivate::ForgetSubtree(const Node &start)
@@ -107,6 +108,66 @@ std::vector<int> FileModelPrivate::RebuildChildren(const NodePtr &parent, const 
     return addedAt;
 }
 
+void FileModelPrivate::InvalidateDropped(Node &child)
+{
+    // Only a record that still names this node: the facade may have handed the same record
+    // object to another node since. Once invalidated, a record names no node, so a second
+    // call for it does nothing.
+    if (!facade || !child.info)
+        return;
+    const QModelIndex kept = child.info->GetIndex();
+    if (kept.isValid() && kept.internalPointer() == &child)
+        facade->InvalidateFileInfo(child.info);
+}
+
+void FileModelPrivate::MoveToPlace(const NodePtr &parent, const std::vector<int> &moved)
+{
+    // One layout change for the parent: persistent indexes (a view's selection, current row
+    // and expanded folders) follow their rows, which removing and inserting them would lose.
+    FileModel *q = q_ptr;
+    const bool shown = IsShown(parent);
+    const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
+    const QList<QPersistentModelIndex> parents{parentIndex};
+    if (shown)
+        Q_EMIT q->layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    // The persistent indexes of this parent's rows, with the node each names.
+    QModelIndexList from;
+    std::vector<const Node *> nodesOf;
+    if (shown) {
+        for (const QModelIndex &persistent : q->persistentIndexList()) {
+            if (persistent.model() != q || persistent.parent() != parentIndex)
+                continue;
+            from << persistent;
+            nodesOf.push_back(RowNode(persistent));
+        }
+    }
+
+    auto &rows = parent->visibleChildren;
+    const auto &children = parent->children;
+    std::vector<char> isMoved(children.size(), 0);
+    for (int position : moved)
+        isMoved[std::size_t(position)] = 1;
+    std::vector<int> staying, moving;
+    for (std::size_t entry = 0; entry < rows.size(); ++entry)
+        (isMoved[std::size_t(rows[entry])] ? moving : staying).push_back(rows[entry]);
+    auto before = [&](int a, int b) { return SortsBefore(*children[std::size_t(a)], *children[std::size_t(b)]); };
+    std::stable_sort(moving.begin(), moving.end(), before);
+    std::vector<int> merged(staying.size() + moving.size());
+    std::merge(staying.begin(), staying.end(), moving.begin(), moving.end(), merged.begin(), before);
+    rows.Assign(std::move(merged));
+
+    if (shown) {
+        QModelIndexList to;
+        for (int i = 0; i < from.size(); ++i) {
+            const Node *n = nodesOf[std::size_t(i)];
+            const int entry = n ? EntryOf(*parent, PositionOf(*parent, *n)) : -1;
+            to << (entry < 0 ? QModelIndex() : q->createIndex(MirrorRow(*parent, entry), from[i].column(), const_cast<Node *>(n)));
+        }
+        q->changePersistentIndexList(from, to);
+        Q_EMIT q->layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+    }
+}
+
 void FileModelPrivate::RemoveRows(const NodePtr &parent, const std::vector<int> &entries, const std::vector<int> &dropped)
 {
     auto &rows = parent->visibleChildren;
@@ -131,8 +192,8 @@ void FileModelPrivate::RemoveRows(const NodePtr &parent, const std::vector<int> 
         }
         for (int entry = first; entry <= last; ++entry) {
             const int position = rows[std::size_t(entry)];
-            if (facade && std::binary_search(dropped.begin(), dropped.end(), position))
-                facade->InvalidateFileInfo(parent->children[std::size_t(position)]->info);
+            if (std::binary_search(dropped.begin(), dropped.end(), position))
+                InvalidateDropped(*parent->children[std::size_t(position)]);
         }
         rows.RemoveRun(std::size_t(first), std::size_t(last - first + 1));
         if (shown)
@@ -225,8 +286,9 @@ void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &re
 
     // A changed row keeps its place only where the sorter still puts it: between the last
     // row kept before it and the next row that is not touched (those keep their order among
-    // themselves). Otherwise it leaves and comes back at its place: a file that became a
-    // folder, or any change of what the sort column reads.
+    // themselves). Otherwise it moves to its place: a file that became a folder, or any
+    // change of what the sort column reads.
+    std::vector<int> moved;   // child positions
     if (!stayEntries.empty()) {
         std::vector<int> touched = stayEntries;
         touched.insert(touched.end(), removeEntries.begin(), removeEntries.end());
@@ -235,39 +297,35 @@ void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &re
         const auto &rows = parent->visibleChildren;
         auto nodeAt = [&](int entry) -> const Node & { return *children[std::size_t(rows[std::size_t(entry)])]; };
         int lastKept = -1;
+        std::size_t groupEnd = 0;   // the last of the neighbouring touched rows around i
         for (std::size_t i = 0; i < touched.size(); ++i) {
             const int entry = touched[i];
-            if (entry > 0 && (i == 0 || touched[i - 1] != entry - 1))
-                lastKept = entry - 1;   // an untouched row just before it
+            if (i == 0 || touched[i - 1] != entry - 1) {
+                if (entry > 0)
+                    lastKept = entry - 1;   // an untouched row just before it
+                for (groupEnd = i; groupEnd + 1 < touched.size() && touched[groupEnd + 1] == touched[groupEnd] + 1;)
+                    ++groupEnd;
+            }
             if (!std::binary_search(stayEntries.begin(), stayEntries.end(), entry))
                 continue;   // leaving anyway
-            std::size_t j = i;
-            while (j + 1 < touched.size() && touched[j + 1] == touched[j] + 1)
-                ++j;
-            const int nextFixed = touched[j] + 1 < int(rows.size()) ? touched[j] + 1 : -1;
+            const int nextFixed = touched[groupEnd] + 1 < int(rows.size()) ? touched[groupEnd] + 1 : -1;
             const Node &here = nodeAt(entry);
             const bool inPlace = (lastKept < 0 || !SortsBefore(here, nodeAt(lastKept)))
                 && (nextFixed < 0 || !SortsBefore(nodeAt(nextFixed), here));
-            if (inPlace) {
+            if (inPlace)
                 lastKept = entry;
-            } else {
-                removeEntries.push_back(entry);
-                pending.push_back(rows[std::size_t(entry)]);
-            }
+            else
+                moved.push_back(rows[std::size_t(entry)]);
         }
     }
 
     std::sort(dropped.begin(), dropped.end());
     std::sort(removeEntries.begin(), removeEntries.end());
     RemoveRows(parent, removeEntries, dropped);
-    if (facade) {
-        // Dropped children without a row were invalidated by no run.
-        for (int position : dropped) {
-            const FileInfoPtr &record = children[std::size_t(position)]->info;
-            if (record && record->GetIndex().internalPointer() == children[std::size_t(position)].get())
-                facade->InvalidateFileInfo(children[std::size_t(position)]->info);
-        }
-    }
+    for (int position : dropped)
+        InvalidateDropped(*children[std::size_t(position)]);   // those without a row
+    if (!moved.empty())
+        MoveToPlace(parent, moved);
 
     // The new children, in key order.
     std::vector<NodePtr> added;
@@ -344,13 +402,8 @@ void FileModelPrivate::DropUnlisted(const NodePtr &parent, const QList<FileInfoP
         return;
     std::sort(removeEntries.begin(), removeEntries.end());
     RemoveRows(parent, removeEntries, dropped);
-    if (facade) {
-        for (int position : dropped) {
-            const NodePtr &child = children[std::size_t(position)];
-            if (child->info && child->info->GetIndex().internalPointer() == child.get())
-                facade->InvalidateFileInfo(child->info);
-        }
-    }
+    for (int position : dropped)
+        InvalidateDropped(*children[std::size_t(position)]);   // those without a row
     RebuildChildren(parent, dropped, {}, {});
 }
 

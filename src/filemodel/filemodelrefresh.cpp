@@ -15,6 +15,20 @@ namespace VelmoraQT {
 using Node = FileModelPrivate::FileSystemNode;
 using NodePtr = FileModelPrivate::NodePtr;
 
+namespace {
+
+// A hint to the processor; nothing where the compiler has no such built-in.
+inline void Prefetch(const void *address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
+
+} // namespace
+
 bool FileModelPrivate::RootWasChanged(const FileInfoWeakPtr &usedRoot) const
 {
     const FileInfoPtr used = usedRoot.lock();
@@ -69,8 +83,8 @@ void FileModelPrivate::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr pa
         if (i + 8 < children.size()) {
             // Each step reads a node and a list element that lie anywhere in memory: asked
             // for ahead, the misses overlap instead of queueing.
-            __builtin_prefetch(children[i + 8].get());
-            __builtin_prefetch(&files.at(int(i + 8)));
+            Prefetch(children[i + 8].get());
+            Prefetch(&files.at(int(i + 8)));
         }
         unchanged = children[i]->info == files.at(int(i));
     }
@@ -122,13 +136,14 @@ void FileModelPrivate::SetPopulated(FileInfoPtr parentRecord, bool populated)
     if (!target) {
         // A record whose node is gone (its kept index is cleared or names no node) or that
         // is dead changes nothing: above all not after a clear, which would bring back
-        // rows of the old tree. A record the tree never held makes its path, but only when
-        // it lies below the root.
+        // rows of the old tree. Nor does one whose item has a node holding another record
+        // (it was replaced). A record the tree never held makes its path, but only when it
+        // lies below the root.
         if (parentRecord->GetIndex().isValid() || !parentRecord->IsValid())
             return;
         QList<FileInfoPtr> chain;
         facade->GetInfoChain(parentRecord, chain);
-        if (chain.isEmpty())
+        if (chain.isEmpty() || node(parentRecord, false))
             return;
         target = node(parentRecord, true);
         if (!target || target == root)
