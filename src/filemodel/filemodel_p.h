@@ -52,6 +52,9 @@ public:
 
         // Takes `record` and refreshes every cached text and flag from it.
         void SetInfo(FileInfoPtr record);
+        // Takes the record and the cached texts and flags of `other` (a node made for the
+        // same item), leaving its own children, rows and request state.
+        void TakeCache(FileSystemNode &&other);
 
         // The full path as the record gives it. Most records build it as path + file name;
         // then it is not stored a second time (ownFullPath stays empty), which keeps about a
@@ -186,11 +189,13 @@ public:
     std::shared_ptr<FileSystemNode::Registry> nodeRegistry;
 
 private:
-    // Position of `key` in `children`: the first child not ordered before it. O(log n).
-    static int LowerBound(const FileSystemNode &parent, const Ordering::Key &key);
+    // Position of `key` in `children`: the first child not ordered before it. O(log n), and
+    // O(log d) when it lies d positions after `from` (the place of the previous key of a
+    // sorted delivery).
+    static int LowerBound(const FileSystemNode &parent, const Ordering::Key &key, int from = 0);
     // The child with exactly this key (same item), or -1. Checks the last child first, as
     // listings arrive in the children's order.
-    static int FindChild(const FileSystemNode &parent, const Ordering::Key &key);
+    static int FindChild(const FileSystemNode &parent, const Ordering::Key &key, int from = 0);
     int PositionOf(const FileSystemNode &parent, const FileSystemNode &child) const;
     int EntryOf(const FileSystemNode &parent, int position) const;
     // Whether a child gets a row: forced, on the first two levels, or accepted by the

@@ -59,22 +59,41 @@ NodePtr FileModelPrivate::NodeOfRecord(const FileInfoPtr &record) const
     return nullptr;
 }
 
-int FileModelPrivate::LowerBound(const Node &parent, const Key &key)
+int FileModelPrivate::LowerBound(const Node &parent, const Key &key, int from)
 {
-    const auto begin = parent.children.begin();
-    return int(std::lower_bound(begin, parent.children.end(), key,
-                                [](const NodePtr &child, const Key &k) {
-                                    return Ordering::CompareKeys(child->SortKey(), k) < 0;
-                                })
-               - begin);
+    const auto &children = parent.children;
+    auto before = [&](std::size_t at) { return Ordering::CompareKeys(children[at]->SortKey(), key) < 0; };
+    std::size_t low = std::size_t(std::max(0, from)), high = children.size();
+    if (low > 0 && (low > high || !before(low - 1)))
+        low = 0;   // the key lies before the hint: the whole list
+    // Galloping from a hint: a key near it (the next record of a sorted delivery) costs a
+    // few comparisons, a far one about twice a bisection. Probes at low, low + 1, low + 3,
+    // low + 7, ... until one is not before the key; the answer lies after the last probe
+    // that was. Without a hint, a bisection.
+    std::size_t first = 0, last = high;
+    if (low > 0) {
+        std::size_t bound = 1;
+        while (low + bound - 1 < high && before(low + bound - 1))
+            bound *= 2;
+        first = low + bound / 2;
+        last = std::min(low + bound - 1, high);
+    }
+    while (first < last) {
+        const std::size_t mid = first + (last - first) / 2;
+        if (before(mid))
+            first = mid + 1;
+        else
+            last = mid;
+    }
+    return int(first);
 }
 
-int FileModelPrivate::FindChild(const Node &parent, const Key &key)
+int FileModelPrivate::FindChild(const Node &parent, const Key &key, int from)
 {
     const auto &children = parent.children;
     if (children.empty() || Ordering::CompareKeys(children.back()->SortKey(), key) < 0)
         return -1;   // after the last child: a listing's usual case, one comparison
-    const int at = LowerBound(parent, key);
+    const int at = LowerBound(parent, key, from);
     if (at < int(children.size()) && Ordering::CompareKeys(children[std::size_t(at)]->SortKey(), key) == 0)
         return at;
     return -1;

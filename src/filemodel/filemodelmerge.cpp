@@ -220,14 +220,18 @@ void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &re
         int order;      // in the delivery
     };
     std::vector<Candidate> matched, fresh;
+    int hint = 0;   // deliveries come in key order: each search starts where the last one ended
     for (int i = 0; i < records.size(); ++i) {
         const FileInfoPtr &record = records[i];
         if (!record)
             continue;
         auto candidate = std::make_shared<Node>(record, parent, false, nodeRegistry);
-        const int position = FindChild(*parent, candidate->SortKey());
+        const int position = FindChild(*parent, candidate->SortKey(), hint);
+        if (position >= 0)
+            hint = position;
         (position >= 0 ? matched : fresh).push_back(Candidate{std::move(candidate), position, i});
     }
+    const bool shown = IsShown(parent);
     // The last record for each child, and for each new key.
     auto lastPerKey = [](std::vector<Candidate> &list, auto sameKey) {
         std::size_t kept = 0;
@@ -252,7 +256,7 @@ void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &re
     std::vector<int> stayEntries;   // rows of changed children that keep a row, if they keep their place
     for (Candidate &c : matched) {
         const NodePtr &child = children[std::size_t(c.position)];
-        const FileInfoPtr &record = c.node->info;
+        const FileInfoPtr record = c.node->info;   // a copy: the child takes the candidate's
         if (isUpdate && record->GetSize() == -1) {
             dropped.push_back(c.position);
             const int entry = EntryOf(*parent, c.position);
@@ -265,12 +269,10 @@ void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &re
             const QModelIndex kept = child->info ? child->info->GetIndex() : QModelIndex();
             if (kept.isValid() && kept.internalPointer() == child.get())
                 child->info->SetIndex(QModelIndex());
-            const QModelIndex current = index(child);
-            record->SetIndex(current.isValid() ? current : ForceCreateIndex(child));
-            child->SetInfo(record);
-        } else {
-            child->SetInfo(record);   // the same record, changed in place
+            const int entry = shown ? EntryOf(*parent, c.position) : -1;
+            record->SetIndex(entry >= 0 ? q_ptr->createIndex(MirrorRow(*parent, entry), 0, child.get()) : ForceCreateIndex(child));
         }
+        child->TakeCache(std::move(*c.node));   // the candidate read the record already
         InfoWasUpdated(record);
         changed.push_back(c.position);
         const bool visible = IsVisibleChild(parent, child, isUpdate);
@@ -282,7 +284,7 @@ void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &re
         else if (visible)
             stayEntries.push_back(entry);
     }
-    matched.clear();   // the candidates of matched records die unregistered and unseen
+    matched.clear();   // the candidates of matched records die unseen
 
     // A changed row keeps its place only where the sorter still puts it: between the last
     // row kept before it and the next row that is not touched (those keep their order among
@@ -360,6 +362,7 @@ void FileModelPrivate::DropUnlisted(const NodePtr &parent, const QList<FileInfoP
     // letter case; the order of names equal but for letter case is free).
     struct Listed
     {
+        FileInfo *record;
         QString fullPath;
         QString fileName;
     };
@@ -367,31 +370,38 @@ void FileModelPrivate::DropUnlisted(const NodePtr &parent, const QList<FileInfoP
     keys.reserve(std::size_t(files.size()));
     for (const FileInfoPtr &f : files) {
         if (f)
-            keys.push_back(Listed{f->GetFullPath(), f->GetFileName()});
+            keys.push_back(Listed{f.get(), f->GetFullPath(), f->GetFileName()});
     }
     auto folded = [](const Listed &a, const Listed &b) {
         return Ordering::CompareFolded(Key{a.fullPath, Node::noText, a.fileName}, Key{b.fullPath, Node::noText, b.fileName}) < 0;
     };
-    // A list out of order would make the bisection drop children it names.
+    // A list out of order would make the walk below drop children it names.
     if (!std::is_sorted(keys.begin(), keys.end(), folded))
         std::stable_sort(keys.begin(), keys.end(), folded);
 
-    auto listed = [&](const Node &child) {
-        const Key key = child.SortKey();
-        auto at = std::lower_bound(keys.begin(), keys.end(), key, [](const Listed &k, const Key &c) {
-            return Ordering::CompareFolded(Key{k.fullPath, Node::noText, k.fileName}, c) < 0;
-        });
-        // Among the names equal but for letter case, the exact one.
-        for (; at != keys.end() && Ordering::CompareFolded(Key{at->fullPath, Node::noText, at->fileName}, key) == 0; ++at) {
-            if (at->fileName == child.fileName)
-                return true;
-        }
-        return false;
-    };
+    // Children and list in the same order: one walk through both. A child listed with the
+    // record it holds (what a facade usually sends) costs one pointer comparison; any other
+    // is compared by key with its neighbours in the list only.
     const auto &children = parent->children;
     std::vector<int> dropped, removeEntries;
+    std::size_t k = 0;
     for (int p = 0; p < int(children.size()); ++p) {
-        if (listed(*children[std::size_t(p)]))
+        const Node &child = *children[std::size_t(p)];
+        if (k < keys.size() && keys[k].record == child.info.get()) {
+            ++k;
+            continue;
+        }
+        const Key key = child.SortKey();
+        auto compare = [&](const Listed &listed) {
+            return Ordering::CompareFolded(Key{listed.fullPath, Node::noText, listed.fileName}, key);
+        };
+        while (k < keys.size() && compare(keys[k]) < 0)
+            ++k;
+        // Among the names equal but for letter case, the exact one.
+        bool listed = false;
+        for (std::size_t j = k; !listed && j < keys.size() && compare(keys[j]) == 0; ++j)
+            listed = keys[j].fileName == child.fileName;
+        if (listed)
             continue;
         dropped.push_back(p);
         const int entry = EntryOf(*parent, p);

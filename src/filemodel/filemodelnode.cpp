@@ -70,6 +70,29 @@ void Node::SetInfo(FileInfoPtr record)
     hasChildren = info->HasChildren();
 }
 
+void Node::TakeCache(FileSystemNode &&other)
+{
+    info = std::move(other.info);
+    fileName = std::move(other.fileName);
+    displayName = std::move(other.displayName);
+    ownFullPath = std::move(other.ownFullPath);
+    ownUncPath = std::move(other.ownUncPath);
+    path = std::move(other.path);
+    size = other.size;
+    displayType = std::move(other.displayType);
+    icon = std::move(other.icon);
+    lastModified = std::move(other.lastModified);
+    composedPath = other.composedPath;
+    hidden = other.hidden;
+    symlink = other.symlink;
+    system = other.system;
+    isDir = other.isDir;
+    isFile = other.isFile;
+    isDrive = other.isDrive;
+    isType131 = other.isType131;
+    hasChildren = other.hasChildren;
+}
+
 // ---------------------------------------------------------------------------------------
 // Set-up
 
