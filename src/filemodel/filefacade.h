@@ -25,7 +25,14 @@ class FileFacadePrivate;
 // whose usedRoot has expired or differs from the current GetRoot().
 //
 // Order of every delivered list: by full path, ties by file name, both compared without
-// regard to letter case (the model searches delivered lists by bisection).
+// regard to letter case (the model walks delivered lists in that order). Items are named by
+// their exact name: "a.txt" and "A.txt" are two items.
+//
+// A facade serves one model at a time: a model finds the parent of a delivery through the
+// index the parent's record keeps, and a record keeps the index of the last model that took
+// it. A parent record names the node that holds that very record, so a delivery names the
+// record the model was last given for the folder. A model may be dropped and another made
+// over the same facade.
 class UIKIT_EXT_EXPORT FileFacade : public QObject
 {
     Q_OBJECT
