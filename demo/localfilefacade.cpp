@@ -4,6 +4,7 @@
 
 #include "dir/native_dir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -40,20 +41,22 @@ bool IsPlainName(const QString &name)
 // is refreshed in place, or loses its core there).
 struct Entry
 {
+    // Copies only: made for every entry of a listing before it leaves, so it must cost next
+    // to nothing (a conversion of the time would cost a time-zone lookup per entry).
     explicit Entry(VelmoraQT::FileInfo &record)
-        : name(record.GetFileName()), size(record.GetSize()), modified(record.GetLastModified().toMSecsSinceEpoch()),
+        : name(record.GetFileName()), size(record.GetSize()), modified(record.GetLastModified()),
           type(record.GetFileType()), attributes(record.GetAttributes())
     {
     }
     bool SameState(VelmoraQT::FileInfo &now) const
     {
-        return size == now.GetSize() && modified == now.GetLastModified().toMSecsSinceEpoch() && type == now.GetFileType()
+        return size == now.GetSize() && modified == now.GetLastModified() && type == now.GetFileType()
             && attributes == now.GetAttributes();
     }
 
     QString name;
     qint64 size;
-    qint64 modified;   // ms since the epoch
+    QDateTime modified;
     file_type type;
     quint32 attributes;
 };

@@ -244,12 +244,20 @@ void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &re
     };
     std::stable_sort(matched.begin(), matched.end(), [](const Candidate &a, const Candidate &b) { return a.position < b.position; });
     lastPerKey(matched, [](const Candidate &a, const Candidate &b) { return a.position == b.position; });
-    auto freshLess = [](const Candidate &a, const Candidate &b) { return KeyLess(a.node, b.node); };
-    if (!std::is_sorted(fresh.begin(), fresh.end(), freshLess))
-        std::stable_sort(fresh.begin(), fresh.end(), freshLess);
-    lastPerKey(fresh, [](const Candidate &a, const Candidate &b) {
-        return Ordering::CompareKeys(a.node->SortKey(), b.node->SortKey()) == 0;
-    });
+    // New records come in key order and each once, nearly always: one pass tells.
+    bool inOrder = true, repeated = false;
+    for (std::size_t i = 1; i < fresh.size() && inOrder; ++i) {
+        const int order = Ordering::CompareKeys(fresh[i - 1].node->SortKey(), fresh[i].node->SortKey());
+        inOrder = order <= 0;
+        repeated = repeated || order == 0;
+    }
+    if (!inOrder)
+        std::stable_sort(fresh.begin(), fresh.end(), [](const Candidate &a, const Candidate &b) { return KeyLess(a.node, b.node); });
+    if (!inOrder || repeated) {
+        lastPerKey(fresh, [](const Candidate &a, const Candidate &b) {
+            return Ordering::CompareKeys(a.node->SortKey(), b.node->SortKey()) == 0;
+        });
+    }
 
     // Children that go, and children that take their new record in place.
     std::vector<int> dropped, changed, pending, removeEntries;
