@@ -1,7 +1,7 @@
 // Merging the facade's deliveries into the tree: additions, updates and complete lists, and
 // the row signals they make. Every batch costs O(n log n) at most, n being the children of
-// the parent plus the records delivered: records are matched by bisection, positions move
-// once per batch, rows go in runs.
+// the parent plus the records delivered: records are matched by a galloping search from the
+// previous match, positions move once per batch, rows come and go in runs.
 
 #include "filemodel/filemodel_p.h"
 
@@ -127,7 +127,8 @@ void FileModelPrivate::MoveToPlace(const NodePtr &parent, const std::vector<int>
     FileModel *q = q_ptr;
     const bool shown = IsShown(parent);
     const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
-    const QList<QPersistentModelIndex> parents{parentIndex};
+    // The root stands for the whole model: an empty list.
+    const QList<QPersistentModelIndex> parents = parent == root ? QList<QPersistentModelIndex>() : QList<QPersistentModelIndex>{parentIndex};
     if (shown)
         Q_EMIT q->layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
     // The persistent indexes of this parent's rows, with the node each names.
@@ -217,19 +218,17 @@ void FileModelPrivate::Merge(const NodePtr &parent, const QList<FileInfoPtr> &re
     {
         NodePtr node;
         int position;   // of the child with the same key, -1 for none
-        int order;      // in the delivery
     };
     std::vector<Candidate> matched, fresh;
     int hint = 0;   // deliveries come in key order: each search starts where the last one ended
-    for (int i = 0; i < records.size(); ++i) {
-        const FileInfoPtr &record = records[i];
+    for (const FileInfoPtr &record : records) {
         if (!record)
             continue;
         auto candidate = std::make_shared<Node>(record, parent, false, nodeRegistry);
         const int position = FindChild(*parent, candidate->SortKey(), hint);
         if (position >= 0)
             hint = position;
-        (position >= 0 ? matched : fresh).push_back(Candidate{std::move(candidate), position, i});
+        (position >= 0 ? matched : fresh).push_back(Candidate{std::move(candidate), position});
     }
     const bool shown = IsShown(parent);
     // The last record for each child, and for each new key.
