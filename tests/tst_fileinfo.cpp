@@ -47,6 +47,19 @@ struct CountingObserver final : FileInfoObserver
     void InfoChanged(FileInfoPtr record) override { seen << record; }
 };
 
+// Removes an observer (itself, or another) when it is told of a record.
+struct RemovingObserver final : FileInfoObserver
+{
+    FileFacade *facade = nullptr;
+    std::weak_ptr<FileInfoObserver> removes;
+    int seen = 0;
+    void InfoChanged(FileInfoPtr) override
+    {
+        ++seen;
+        facade->RemoveObserver(removes);
+    }
+};
+
 class Receiver : public QObject
 {
     Q_OBJECT
@@ -83,6 +96,7 @@ private Q_SLOTS:
     void facadeDefaults();
     void notifySkipsAndDropsExpiredObservers();
     void duplicateObserversAndRemoval();
+    void observersRemovedWhileNotified();
     void metaTypeNames();
     void deliveryFromWorkerThread();
 };
@@ -217,6 +231,30 @@ void TestFileInfo::duplicateObserversAndRemoval()
     facade.RemoveObserver(observer);   // only the first registration
     facade.Notify(facade.root);
     QCOMPARE(observer->seen.size(), 3);
+}
+
+// An observer may remove itself or the next one from within InfoChanged: the walk goes on
+// safely, and a removed observer is not told.
+void TestFileInfo::observersRemovedWhileNotified()
+{
+    MinimalFacade facade;
+    auto self = std::make_shared<RemovingObserver>();
+    auto next = std::make_shared<RemovingObserver>();
+    auto last = std::make_shared<CountingObserver>();
+    self->facade = next->facade = &facade;
+    self->removes = self;
+    next->removes = last;
+    facade.AddObserver(self);
+    facade.AddObserver(next);
+    facade.AddObserver(last);
+    facade.Notify(facade.root);
+    QCOMPARE(self->seen, 1);
+    QCOMPARE(next->seen, 1);
+    QCOMPARE(last->seen.size(), 0);   // removed before its turn
+    facade.Notify(facade.root);
+    QCOMPARE(self->seen, 1);   // gone
+    QCOMPARE(next->seen, 2);
+    QCOMPARE(last->seen.size(), 0);
 }
 
 void TestFileInfo::metaTypeNames()

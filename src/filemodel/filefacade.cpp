@@ -1,5 +1,7 @@
 #include "filemodel/filefacade.h"
 
+#include <QScopeGuard>
+
 #include <list>
 
 namespace VelmoraQT {
@@ -9,6 +11,9 @@ class FileFacadePrivate
 public:
     // A list, so that erasing one entry leaves the others' iterators valid while Notify walks.
     std::list<std::weak_ptr<FileInfoObserver>> observers;
+    // Notify calls under way. Meanwhile RemoveObserver only empties its entry, which the walk
+    // may be standing on; a walk erases the empty entries it meets.
+    int notifying = 0;
     std::shared_ptr<QFileIconProvider> defaultIconProvider = std::make_shared<QFileIconProvider>();
 };
 
@@ -54,7 +59,10 @@ void FileFacade::RemoveObserver(std::weak_ptr<FileInfoObserver> observer)
     const FileInfoObserver *wanted = observer.lock().get();
     for (auto it = observers.begin(); it != observers.end(); ++it) {
         if (it->lock().get() == wanted) {
-            observers.erase(it);
+            if (d_func()->notifying > 0)
+                it->reset();
+            else
+                observers.erase(it);
             return;
         }
     }
@@ -63,7 +71,10 @@ void FileFacade::RemoveObserver(std::weak_ptr<FileInfoObserver> observer)
 void FileFacade::Notify(FileInfoPtr record)
 {
     std::list<std::weak_ptr<FileInfoObserver>> &observers = d_func()->observers;
-    // end() is read again after every step: an observer may add or remove observers.
+    ++d_func()->notifying;
+    const auto done = qScopeGuard([this] { --d_func()->notifying; });
+    // end() is read again after every step: an observer may add observers, or remove any
+    // (itself included), which only empties their entries until a walk erases them.
     for (auto it = observers.begin(); it != observers.end();) {
         if (std::shared_ptr<FileInfoObserver> observer = it->lock()) {
             observer->InfoChanged(record);
