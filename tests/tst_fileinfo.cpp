@@ -47,16 +47,29 @@ struct CountingObserver final : FileInfoObserver
     void InfoChanged(FileInfoPtr record) override { seen << record; }
 };
 
-// Removes an observer (itself, or another) when it is told of a record.
+// Notifies again from within InfoChanged, once.
+struct RenotifyingObserver final : FileInfoObserver
+{
+    FileFacade *facade = nullptr;
+    int seen = 0;
+    void InfoChanged(FileInfoPtr record) override
+    {
+        if (++seen == 1)
+            facade->Notify(record);
+    }
+};
+
+// Removes an observer (itself, or another) when it is told of a record the `removeOn`th time.
 struct RemovingObserver final : FileInfoObserver
 {
     FileFacade *facade = nullptr;
     std::weak_ptr<FileInfoObserver> removes;
+    int removeOn = 1;
     int seen = 0;
     void InfoChanged(FileInfoPtr) override
     {
-        ++seen;
-        facade->RemoveObserver(removes);
+        if (++seen == removeOn)
+            facade->RemoveObserver(removes);
     }
 };
 
@@ -255,6 +268,22 @@ void TestFileInfo::observersRemovedWhileNotified()
     QCOMPARE(self->seen, 1);   // gone
     QCOMPARE(next->seen, 2);
     QCOMPARE(last->seen.size(), 0);
+
+    // Removed inside a nested Notify while the outer walk stands on it.
+    MinimalFacade nested;
+    auto remover = std::make_shared<RemovingObserver>();
+    auto renotifier = std::make_shared<RenotifyingObserver>();
+    auto after = std::make_shared<CountingObserver>();
+    remover->facade = renotifier->facade = &nested;
+    remover->removes = renotifier;
+    remover->removeOn = 2;   // in the nested walk
+    nested.AddObserver(remover);
+    nested.AddObserver(renotifier);
+    nested.AddObserver(after);
+    nested.Notify(nested.root);
+    QCOMPARE(remover->seen, 2);
+    QCOMPARE(renotifier->seen, 1);
+    QCOMPARE(after->seen.size(), 2);
 }
 
 void TestFileInfo::metaTypeNames()

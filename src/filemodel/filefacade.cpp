@@ -11,8 +11,9 @@ class FileFacadePrivate
 public:
     // A list, so that erasing one entry leaves the others' iterators valid while Notify walks.
     std::list<std::weak_ptr<FileInfoObserver>> observers;
-    // Notify calls under way. Meanwhile RemoveObserver only empties its entry, which the walk
-    // may be standing on; a walk erases the empty entries it meets.
+    // Notify calls under way (an observer may notify again). Meanwhile RemoveObserver only
+    // empties its entry, which a walk may be standing on; the outermost walk, which nothing
+    // else stands on when it steps, erases the empty entries it meets.
     int notifying = 0;
     std::shared_ptr<QFileIconProvider> defaultIconProvider = std::make_shared<QFileIconProvider>();
 };
@@ -74,13 +75,16 @@ void FileFacade::Notify(FileInfoPtr record)
     ++d_func()->notifying;
     const auto done = qScopeGuard([this] { --d_func()->notifying; });
     // end() is read again after every step: an observer may add observers, or remove any
-    // (itself included), which only empties their entries until a walk erases them.
+    // (itself included), which only empties their entries until the outermost walk erases them.
+    const bool outermost = d_func()->notifying == 1;
     for (auto it = observers.begin(); it != observers.end();) {
         if (std::shared_ptr<FileInfoObserver> observer = it->lock()) {
             observer->InfoChanged(record);
             ++it;
-        } else {
+        } else if (outermost) {
             it = observers.erase(it);
+        } else {
+            ++it;
         }
     }
 }
