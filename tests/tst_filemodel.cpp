@@ -4,6 +4,7 @@
 #include "support/usersandbox.h"
 
 #include <QAbstractItemModelTester>
+#include <QSortFilterProxyModel>
 #include "support/modelrows.h"
 
 #include <QtTest>
@@ -62,8 +63,8 @@ private Q_SLOTS:
     void setPopulatedOutsideTheTreeOrLateChangesNothing();
     void recordsOfGoneNodesNameNothing();
     void movedRowKeepsItsPersistentIndex();
-    void bulkRemovalsGoInRuns_data();
-    void bulkRemovalsGoInRuns();
+    void bulkChangesGoInRunsOrOneLayoutChange_data();
+    void bulkChangesGoInRunsOrOneLayoutChange();
 };
 
 
@@ -710,71 +711,107 @@ void TestFileModel::movedRowKeepsItsPersistentIndex()
     QCOMPARE(removed.count(), 0);
 }
 
-// Removals go in runs of neighbouring rows, one signal each, whatever removes them.
-void TestFileModel::bulkRemovalsGoInRuns_data()
+// Rows come and go in runs of neighbours, one signal each, whatever brings or takes them;
+// a batch of many runs is one layout change instead, which persistent indexes and a
+// sort/filter proxy follow.
+void TestFileModel::bulkChangesGoInRunsOrOneLayoutChange_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("everyOther");
+    QTest::addColumn<int>("runs");   // 1: the first half; otherwise every other row of the first 2 * runs
     QTest::addColumn<bool>("descending");
-    QTest::newRow("complete list, first half") << QStringLiteral("complete") << false << false;
-    QTest::newRow("complete list, every other") << QStringLiteral("complete") << true << false;
-    QTest::newRow("updates of size -1, first half") << QStringLiteral("gone") << false << false;
-    QTest::newRow("updates of size -1, every other, descending") << QStringLiteral("gone") << true << true;
-    QTest::newRow("updates hiding, first half") << QStringLiteral("hide") << false << false;
+    QTest::newRow("complete list, one run") << QStringLiteral("complete") << 1 << false;
+    QTest::newRow("complete list, a few runs") << QStringLiteral("complete") << 20 << false;
+    QTest::newRow("complete list, many runs") << QStringLiteral("complete") << 100 << false;
+    QTest::newRow("updates of size -1, one run") << QStringLiteral("gone") << 1 << false;
+    QTest::newRow("updates of size -1, a few runs, descending") << QStringLiteral("gone") << 20 << true;
+    QTest::newRow("updates of size -1, many runs, descending") << QStringLiteral("gone") << 100 << true;
+    QTest::newRow("updates hiding, one run") << QStringLiteral("hide") << 1 << false;
+    QTest::newRow("updates hiding, many runs") << QStringLiteral("hide") << 100 << false;
+    QTest::newRow("additions, a few runs") << QStringLiteral("add") << 20 << false;
+    QTest::newRow("additions, many runs, descending") << QStringLiteral("add") << 100 << true;
 }
 
-void TestFileModel::bulkRemovalsGoInRuns()
+void TestFileModel::bulkChangesGoInRunsOrOneLayoutChange()
 {
     QFETCH(QString, how);
-    QFETCH(bool, everyOther);
+    QFETCH(int, runs);
     QFETCH(bool, descending);
-    // The tester walks the whole model on every row signal: every other row of 200 makes
-    // 100 runs, enough to see them.
-    const int count = everyOther ? 200 : 2000;
+    // The tester walks the whole model on every row signal: a few hundred rows show it all.
+    const int count = 400;
     Fixture f;
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&f.model);
+    proxy.sort(FileModel::NameColumn);
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
     if (descending) {
         f.model.fullSort = true;
         f.model.sort(FileModel::NameColumn, Qt::DescendingOrder);
+        f.model.fullSort = false;   // rows stay descending; the delayed sorts change nothing
     }
     // A third level, where the filter applies: hidden files leave.
     f.facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/a")});
     f.facade->Add(QStringLiteral("/r/a"), {QStringLiteral("d:/r/a/b")});
     Deliver();
     const QString folder = QStringLiteral("/r/a/b");
-    QStringList specs, keep, change;
+    const bool adding = how == QLatin1String("add");
+    QStringList first, change, kept;   // first: delivered before; change: the batch; kept: the rows after
     for (int i = 0; i < count; ++i) {
         const QString path = folder + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'));
-        specs << QStringLiteral("f:") + path;
-        const bool goes = everyOther ? i % 2 == 1 : i < count / 2;
-        if (goes)
+        const bool touched = runs == 1 ? i < count / 2 : i < 2 * runs && i % 2 == 1;
+        if (adding) {
+            (touched ? change : first) << QStringLiteral("f:") + path;
+            kept << path;
+            continue;
+        }
+        first << QStringLiteral("f:") + path;
+        if (touched)
             change << QStringLiteral("f:") + path + (how == QLatin1String("hide") ? QStringLiteral(",0,h") : QStringLiteral(",-1"));
         else
-            keep << path;
+            kept << path;
     }
-    f.facade->Add(folder, specs);
+    f.facade->Add(folder, first);
     Deliver();
     const QModelIndex parent = f.model.index(folder);
-    QCOMPARE(f.model.rowCount(parent), count);
+    // Two rows a view holds on to: one that stays (at the end) and, but for additions, one
+    // that goes (row 1 always goes then).
+    const QPersistentModelIndex staying(f.model.index(descending ? 0 : f.model.rowCount(parent) - 1, FileModel::TypeColumn, parent));
+    const QPersistentModelIndex going(f.model.index(descending ? f.model.rowCount(parent) - 2 : 1, 0, parent));
+    const QString stayingName = staying.sibling(staying.row(), 0).data().toString();
 
-    int runs = 0, removedRows = 0;
-    connect(&f.model, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &p, int first, int last) {
+    int rowSignals = 0, rowsMoved = 0, layouts = 0;
+    auto onRows = [&](const QModelIndex &p, int from, int to) {
         QCOMPARE(p, parent);
-        ++runs;
-        removedRows += last - first + 1;
-    });
-    if (how == QLatin1String("complete"))
-        f.facade->Complete(folder, keep);
-    else
+        ++rowSignals;
+        rowsMoved += to - from + 1;
+    };
+    connect(&f.model, &QAbstractItemModel::rowsRemoved, this, onRows);
+    connect(&f.model, &QAbstractItemModel::rowsInserted, this, onRows);
+    connect(&f.model, &QAbstractItemModel::layoutChanged, this, [&] { ++layouts; });
+    if (how == QLatin1String("complete")) {
+        QStringList paths = kept;
+        f.facade->Complete(folder, paths);
+    } else if (adding) {
+        f.facade->Add(folder, change);
+    } else {
         f.facade->Update(folder, change, true);
+    }
     Deliver();
-    QCOMPARE(removedRows, count / 2);
-    QCOMPARE(runs, everyOther ? count / 2 : 1);
+
+    const bool many = runs > 32;
+    QCOMPARE(layouts, many ? 1 : 0);
+    QCOMPARE(rowSignals, many ? 0 : runs);
+    QCOMPARE(rowsMoved, many ? 0 : int(change.size()));
     QStringList expected;
-    for (const QString &path : keep)
+    for (const QString &path : kept)
         expected << path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (descending)
         std::reverse(expected.begin(), expected.end());
     QCOMPARE(Rows(f.model, parent), expected);
+    QCOMPARE(proxy.rowCount(proxy.mapFromSource(parent)), expected.size());
+    QVERIFY(staying.isValid());
+    QCOMPARE(staying.column(), int(FileModel::TypeColumn));
+    QCOMPARE(staying.sibling(staying.row(), 0).data().toString(), stayingName);
+    QCOMPARE(going.isValid(), adding);
     QCOMPARE(f.model.Private()->CheckInvariants(), QString());
 }
 

@@ -225,6 +225,17 @@ private:
     void MoveToPlace(const NodePtr &parent, const std::vector<int> &moved);
     // Invalidates the record of a child that goes, when that record still names it.
     void InvalidateDropped(FileSystemNode &child);
+    // A batch of more runs than this goes as one layout change rather than a row signal per
+    // run: Qt spends O(persistent indexes) on each row signal, a sort/filter proxy O(rows),
+    // so thousands of runs in a large folder would cost quadratic time outside the model.
+    static constexpr std::size_t manyRuns = 32;
+    // Around rows that come or go without row signals: the layout change, with every
+    // persistent index following its node (to nothing when its row or one above it went).
+    void BeginRowsRelayout(const NodePtr &parent);
+    void EndRowsRelayout();
+    QList<QPersistentModelIndex> relayoutParents;
+    QModelIndexList relayoutFrom;
+    std::vector<std::weak_ptr<FileSystemNode>> relayoutNodes;
     void ReportChanged(const NodePtr &parent, const std::vector<int> &changed);
     // Out of forcedVisible: a node that goes, with everything below it.
     void ForgetSubtree(const FileSystemNode &node);

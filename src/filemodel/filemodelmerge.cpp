@@ -175,7 +175,13 @@ void FileModelPrivate::RemoveRows(const NodePtr &parent, const std::vector<int> 
     if (entries.empty())
         return;
     FileModel *q = q_ptr;
-    const bool shown = IsShown(parent);
+    std::size_t runCount = 1;
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        runCount += entries[i] != entries[i - 1] + 1;
+    const bool oneLayoutChange = IsShown(parent) && runCount > manyRuns;
+    if (oneLayoutChange)
+        BeginRowsRelayout(parent);
+    const bool shown = !oneLayoutChange && IsShown(parent);
     const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
     // From the last run to the first: the rows before a run stay where they are, and the
     // gap left behind keeps each run's cost to the rows between it and the previous one.
@@ -202,6 +208,40 @@ void FileModelPrivate::RemoveRows(const NodePtr &parent, const std::vector<int> 
         end = begin;
     }
     rows.CloseGap();
+    if (oneLayoutChange)
+        EndRowsRelayout();
+}
+
+void FileModelPrivate::BeginRowsRelayout(const NodePtr &parent)
+{
+    FileModel *q = q_ptr;
+    // The root stands for the whole model: an empty list.
+    relayoutParents = parent == root ? QList<QPersistentModelIndex>() : QList<QPersistentModelIndex>{index(parent)};
+    Q_EMIT q->layoutAboutToBeChanged(relayoutParents);
+    relayoutFrom = q->persistentIndexList();
+    relayoutNodes.clear();
+    relayoutNodes.reserve(std::size_t(relayoutFrom.size()));
+    for (const QModelIndex &persistent : relayoutFrom) {
+        const Node *n = RowNode(persistent);
+        relayoutNodes.push_back(n ? const_cast<Node *>(n)->weak_from_this() : std::weak_ptr<Node>());
+    }
+}
+
+void FileModelPrivate::EndRowsRelayout()
+{
+    FileModel *q = q_ptr;
+    // Every persistent index follows its node: to its new row, or to nothing when the node
+    // or a row above it went.
+    QModelIndexList to;
+    to.reserve(relayoutFrom.size());
+    for (int i = 0; i < relayoutFrom.size(); ++i) {
+        const QModelIndex moved = index(relayoutNodes[std::size_t(i)].lock());
+        to << (moved.isValid() ? q->createIndex(moved.row(), relayoutFrom[i].column(), moved.internalPointer()) : QModelIndex());
+    }
+    q->changePersistentIndexList(relayoutFrom, to);
+    relayoutFrom.clear();
+    relayoutNodes.clear();
+    Q_EMIT q->layoutChanged(relayoutParents);
 }
 
 // Matches every record with a child by its exact key. Matched records refresh their child
@@ -429,7 +469,7 @@ void FileModelPrivate::InsertPending(const NodePtr &parent, std::vector<int> &pe
     if (pending.empty())
         return;
     FileModel *q = q_ptr;
-    const bool shown = IsShown(parent);
+    bool shown = IsShown(parent);
     if (root && !root->populated)
         root->populated = true;
 
@@ -455,7 +495,13 @@ void FileModelPrivate::InsertPending(const NodePtr &parent, std::vector<int> &pe
     }
 
     // One row signal per run, from the last run to the first, so that the rows move once
-    // for the whole batch; the list is consistent again before each endInsertRows.
+    // for the whole batch; the list is consistent again before each endInsertRows. Many runs
+    // make one layout change instead.
+    const bool oneLayoutChange = shown && runs.size() > manyRuns;
+    if (oneLayoutChange) {
+        BeginRowsRelayout(parent);
+        shown = false;
+    }
     const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
     visible.OpenInsertGap(pending.size());
     std::size_t next = pending.size();
@@ -470,6 +516,8 @@ void FileModelPrivate::InsertPending(const NodePtr &parent, std::vector<int> &pe
         if (shown)
             q->endInsertRows();
     }
+    if (oneLayoutChange)
+        EndRowsRelayout();
 }
 
 void FileModelPrivate::ReportChanged(const NodePtr &parent, const std::vector<int> &changed)
