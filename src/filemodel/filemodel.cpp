@@ -108,9 +108,8 @@ QVariant FileModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole: {
         if (index.column() != NameColumn)
             return QVariant();
-        const QIcon cached = d->Icon(index);
-        if (!cached.isNull())
-            return cached;
+        if (!n->icon.isNull())   // the node found above: one lookup per call
+            return n->icon;
         if (!d->facade)
             return QVariant();
         return d->facade->GetIconProvider()->icon(n->isDir ? QFileIconProvider::Folder : QFileIconProvider::File);

@@ -229,11 +229,13 @@ private:
     // run: Qt spends O(persistent indexes) on each row signal, a sort/filter proxy O(rows),
     // so thousands of runs in a large folder would cost quadratic time outside the model.
     static constexpr std::size_t manyRuns = 32;
-    // Around rows that come or go without row signals: the layout change, with every
+    // Around rows that come, go or move without row signals: the layout change, with every
     // persistent index following its node (to nothing when its row or one above it went).
-    void BeginRowsRelayout(const NodePtr &parent);
+    void BeginRowsRelayout(const NodePtr &parent,
+                           QAbstractItemModel::LayoutChangeHint hint = QAbstractItemModel::NoLayoutChangeHint);
     void EndRowsRelayout();
     QList<QPersistentModelIndex> relayoutParents;
+    QAbstractItemModel::LayoutChangeHint relayoutHint = QAbstractItemModel::NoLayoutChangeHint;
     QModelIndexList relayoutFrom;
     std::vector<std::weak_ptr<FileSystemNode>> relayoutNodes;
     void ReportChanged(const NodePtr &parent, const std::vector<int> &changed);
@@ -255,6 +257,8 @@ private:
     // A delivery that completes a node's children: populated, and the delayed sort when the
     // merge placed rows.
     void FinishDelivery(const NodePtr &parent);
+    // Schedules the delayed sort when a merge placed rows under `parent` (its needsSort).
+    void SortIfPlaced(const NodePtr &parent);
     bool SortsBefore(const FileSystemNode &a, const FileSystemNode &b) const;
     // Checks the invariants in debug builds.
     void AssertInvariants() const;

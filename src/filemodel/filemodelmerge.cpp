@@ -124,25 +124,9 @@ void FileModelPrivate::MoveToPlace(const NodePtr &parent, const std::vector<int>
 {
     // One layout change for the parent: persistent indexes (a view's selection, current row
     // and expanded folders) follow their rows, which removing and inserting them would lose.
-    FileModel *q = q_ptr;
     const bool shown = IsShown(parent);
-    const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
-    // The root stands for the whole model: an empty list.
-    const QList<QPersistentModelIndex> parents = parent == root ? QList<QPersistentModelIndex>() : QList<QPersistentModelIndex>{parentIndex};
     if (shown)
-        Q_EMIT q->layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
-    // The persistent indexes of this parent's rows, with the node each names.
-    QModelIndexList from;
-    std::vector<const Node *> nodesOf;
-    if (shown) {
-        for (const QModelIndex &persistent : q->persistentIndexList()) {
-            if (persistent.model() != q || persistent.parent() != parentIndex)
-                continue;
-            from << persistent;
-            nodesOf.push_back(RowNode(persistent));
-        }
-    }
-
+        BeginRowsRelayout(parent, QAbstractItemModel::VerticalSortHint);
     auto &rows = parent->visibleChildren;
     const auto &children = parent->children;
     std::vector<char> isMoved(children.size(), 0);
@@ -156,17 +140,8 @@ void FileModelPrivate::MoveToPlace(const NodePtr &parent, const std::vector<int>
     std::vector<int> merged(staying.size() + moving.size());
     std::merge(staying.begin(), staying.end(), moving.begin(), moving.end(), merged.begin(), before);
     rows.Assign(std::move(merged));
-
-    if (shown) {
-        QModelIndexList to;
-        for (int i = 0; i < from.size(); ++i) {
-            const Node *n = nodesOf[std::size_t(i)];
-            const int entry = n ? EntryOf(*parent, PositionOf(*parent, *n)) : -1;
-            to << (entry < 0 ? QModelIndex() : q->createIndex(MirrorRow(*parent, entry), from[i].column(), const_cast<Node *>(n)));
-        }
-        q->changePersistentIndexList(from, to);
-        Q_EMIT q->layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
-    }
+    if (shown)
+        EndRowsRelayout();
 }
 
 void FileModelPrivate::RemoveRows(const NodePtr &parent, const std::vector<int> &entries, const std::vector<int> &dropped)
@@ -178,10 +153,11 @@ void FileModelPrivate::RemoveRows(const NodePtr &parent, const std::vector<int> 
     std::size_t runCount = 1;
     for (std::size_t i = 1; i < entries.size(); ++i)
         runCount += entries[i] != entries[i - 1] + 1;
-    const bool oneLayoutChange = IsShown(parent) && runCount > manyRuns;
+    const bool parentShown = IsShown(parent);
+    const bool oneLayoutChange = parentShown && runCount > manyRuns;
     if (oneLayoutChange)
         BeginRowsRelayout(parent);
-    const bool shown = !oneLayoutChange && IsShown(parent);
+    const bool shown = parentShown && !oneLayoutChange;
     const QModelIndex parentIndex = shown ? index(parent) : QModelIndex();
     // From the last run to the first: the rows before a run stay where they are, and the
     // gap left behind keeps each run's cost to the rows between it and the previous one.
@@ -212,12 +188,13 @@ void FileModelPrivate::RemoveRows(const NodePtr &parent, const std::vector<int> 
         EndRowsRelayout();
 }
 
-void FileModelPrivate::BeginRowsRelayout(const NodePtr &parent)
+void FileModelPrivate::BeginRowsRelayout(const NodePtr &parent, QAbstractItemModel::LayoutChangeHint hint)
 {
     FileModel *q = q_ptr;
     // The root stands for the whole model: an empty list.
     relayoutParents = parent == root ? QList<QPersistentModelIndex>() : QList<QPersistentModelIndex>{index(parent)};
-    Q_EMIT q->layoutAboutToBeChanged(relayoutParents);
+    relayoutHint = hint;
+    Q_EMIT q->layoutAboutToBeChanged(relayoutParents, hint);
     relayoutFrom = q->persistentIndexList();
     relayoutNodes.clear();
     relayoutNodes.reserve(std::size_t(relayoutFrom.size()));
@@ -241,7 +218,7 @@ void FileModelPrivate::EndRowsRelayout()
     q->changePersistentIndexList(relayoutFrom, to);
     relayoutFrom.clear();
     relayoutNodes.clear();
-    Q_EMIT q->layoutChanged(relayoutParents);
+    Q_EMIT q->layoutChanged(relayoutParents, relayoutHint);
 }
 
 // Matches every record with a child by its exact key. Matched records refresh their child

@@ -52,6 +52,11 @@ void FileModelPrivate::FinishDelivery(const NodePtr &parent)
 {
     parent->populated = true;
     parent->fetchRequested = false;
+    SortIfPlaced(parent);
+}
+
+void FileModelPrivate::SortIfPlaced(const NodePtr &parent)
+{
     if (parent->needsSort) {
         parent->needsSort = false;
         DelayedSort();
@@ -106,10 +111,7 @@ void FileModelPrivate::DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr p
         Merge(parent, children, Delivery::Additions);
     // Further children: the listing goes on, so the request stays marked.
     parent->populated = true;
-    if (parent->needsSort) {
-        parent->needsSort = false;
-        DelayedSort();
-    }
+    SortIfPlaced(parent);
     AssertInvariants();
 }
 
@@ -141,9 +143,9 @@ void FileModelPrivate::SetPopulated(FileInfoPtr parentRecord, bool populated)
         // lies below the root.
         if (parentRecord->GetIndex().isValid() || !parentRecord->IsValid())
             return;
-        QList<FileInfoPtr> chain;
-        facade->GetInfoChain(parentRecord, chain);
-        if (chain.isEmpty() || node(parentRecord, false))
+        // node() answers the root for a record outside it, and an existing node for an item
+        // the tree holds under another record: both are left alone.
+        if (node(parentRecord, false))
             return;
         target = node(parentRecord, true);
         if (!target || target == root)

@@ -62,26 +62,13 @@ void FileModelPrivate::SortHiddenSubtree(int column, const NodePtr &start)
 
 void FileModelPrivate::SortRows(int column, Qt::SortOrder order)
 {
-    FileModel *q = q_ptr;
     QMutexLocker lock(&mutex);
-    Q_EMIT q->layoutAboutToBeChanged();
     // Persistent indexes follow their nodes, not their rows.
-    const QModelIndexList before = q->persistentIndexList();
-    std::vector<std::weak_ptr<Node>> nodes;
-    nodes.reserve(std::size_t(before.size()));
-    for (const QModelIndex &persistent : before)
-        nodes.push_back(node(persistent));
+    BeginRowsRelayout(root, QAbstractItemModel::VerticalSortHint);
     sortColumn = column;
     sortOrder = order;
     SortChildren(column, order, QModelIndex());
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (int i = 0; i < before.size(); ++i) {
-        const QModelIndex moved = index(nodes[std::size_t(i)].lock());
-        after << (moved.isValid() ? moved.sibling(moved.row(), before[i].column()) : QModelIndex());
-    }
-    q->changePersistentIndexList(before, after);
-    Q_EMIT q->layoutChanged();
+    EndRowsRelayout();
     AssertInvariants();
 }
 
