@@ -250,7 +250,7 @@ void TestSiblings::executeInMainThread_data()
 {
     QTest::addColumn<bool>("fromWorker");
     QTest::addColumn<bool>("wait");
-    QTest::newRow("GUI thread, no wait: inline") << false << false;
+    QTest::newRow("GUI thread, no wait: runs later") << false << false;
     QTest::newRow("GUI thread, wait: inline, no deadlock") << false << true;
     QTest::newRow("worker, wait: blocks until run") << true << true;
     QTest::newRow("worker, no wait: runs later") << true << false;
@@ -265,7 +265,10 @@ void TestSiblings::executeInMainThread()
     QVERIFY(app);
     if (!fromWorker) {
         app->ExecuteInMainThread(command, wait);
-        QVERIFY(command->done);   // inline, before returning
+        // With wait: inline, before returning. Without: not from inside the caller (a modal
+        // dialog would open its loop there), but from the event loop afterwards.
+        QCOMPARE(command->done.load(), wait);
+        QTRY_VERIFY(command->done);
     } else {
         std::atomic<bool> doneOnReturn{false}, returned{false};
         std::thread worker([&] {

@@ -33,10 +33,14 @@ void Application::ExecuteInMainThread(std::shared_ptr<ApplicationCommand> comman
 {
     if (!command)
         return;
-    if (QThread::currentThread() == thread()) {
+    const bool onGuiThread = QThread::currentThread() == thread();
+    if (wait && onGuiThread) {
+        // Queuing and blocking on the thread that has to run the queue would never return.
         command->run();
         return;
     }
+    // Without `wait` the command is queued on the GUI thread too: a command that opens a
+    // modal dialog must start its loop from the event loop, not from inside its caller.
     // The functor owns a reference, so the command outlives a caller that did not wait.
     QMetaObject::invokeMethod(
         this, [command]() { command->run(); },

@@ -33,10 +33,11 @@ public:
     unsigned int ProductNumber() const;
     QString LocaleName() const;
 
-    // Runs `command` on the GUI thread. Called on the GUI thread it runs inline before
-    // returning, whatever `wait` says. From another thread it is queued; with `wait` the
-    // caller blocks until it has run, so results stored by the command can then be read.
-    // Never deadlocks on the GUI thread itself. A command that throws on the GUI thread lets
+    // Runs `command` on the GUI thread. Without `wait` the call returns at once and the
+    // command runs later from the GUI thread's event loop, also when the caller is the GUI
+    // thread. With `wait` the call returns after the command has run, so results stored by
+    // the command can then be read; on the GUI thread itself that means running it inline
+    // (never a deadlock). A command that throws on the GUI thread lets
     // the exception travel to the application's notify() like any event handler's.
     void ExecuteInMainThread(std::shared_ptr<ApplicationCommand> command, bool wait);
 
