@@ -97,6 +97,7 @@ private Q_SLOTS:
     void recordFromIterator_data();
     void recordFromIterator();
     void emptyNameAndPath();
+    void noIterator();
     void modificationTime();
     void equalityByModelIndex();
     void moveAssignment();
@@ -204,6 +205,22 @@ void TestDirInfo::emptyNameAndPath()
     DirFileInfo named(Entry(ft_file));
     QVERIFY(named.GetPath().isEmpty());
     QCOMPARE(named.GetFullPath(), QStringLiteral("entry.txt"));
+}
+
+void TestDirInfo::noIterator()
+{
+    DirFileInfo record(nullptr);
+    QVERIFY(record.GetFileName().isEmpty());
+    QVERIFY(record.GetDisplayName().isEmpty());
+    QVERIFY(record.GetFullPath().isEmpty());
+    QCOMPARE(record.GetSize(), qint64(0));
+    QCOMPARE(record.GetFileType(), ft_file);
+    QCOMPARE(record.GetAttributes(), 0u);
+    QVERIFY(!record.HasChildren());
+    QVERIFY(!record.IsHidden() && !record.IsSystem() && !record.IsSymlink() && !record.IsEncrypted());
+    QVERIFY(dynamic_cast<const DirCore *>(record.GetCore().get()));
+    QVERIFY(!record.GetParentDir());
+    QVERIFY(!record.GetFileIdent());
 }
 
 void TestDirInfo::modificationTime()

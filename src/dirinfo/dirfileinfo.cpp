@@ -35,7 +35,10 @@ QDateTime LocalTime(quint32 seconds)
 
 DirFileInfo::DirFileInfo(std::shared_ptr<i_dir::iterator> it)
 {
-    Fill(*it);
+    // No iterator, no entry: the record stays as the members start (empty name, size 0,
+    // a plain file without children) rather than reading through null.
+    if (it)
+        Fill(*it);
     core = std::make_shared<DirCore>();
 }
 
