@@ -1,16 +1,23 @@
 # Runs msgc on broken message sources and expects each to fail with a message that names
-# the file and line. Arguments: MSGC (the compiler), WORK (a scratch folder).
+# the file and the line at fault. Arguments: MSGC (the compiler), WORK (a scratch folder).
+# A case is "what|line|source".
 file(MAKE_DIRECTORY ${WORK})
 set(cases
-  "unterminated|Name \"text"
-  "duplicate|A \"x\"\nA \"y\""
-  "bad identifier|1abc \"x\""
-  "unknown escape|A \"\\q\""
-  "non-ASCII 8-bit|A a\"\\u00e9\"")
+  "unterminated|1|Name \"text"
+  "duplicate|2|A \"x\"\nA \"y\""
+  "bad identifier|1|1abc \"x\""
+  "unknown escape|1|A \"\\q\""
+  "non-ASCII 8-bit|1|A a\"\\u00e9\""
+  "\\u with a sign|2|A \"ok\"\nB \"\\u+12F\""
+  "\\u with a 0x prefix|2|A \"ok\"\nB \"\\u0x1F\""
+  "\\u with a leading blank|2|A \"ok\"\nB \"\\u 12F\""
+  "\\u with three digits and a blank|2|A \"ok\"\nB \"\\u12F x\""
+  "\\u with two digits at the end|2|A \"ok\"\nB \"\\u12\"")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 what)
-  list(GET parts 1 content)
+  list(GET parts 1 line)
+  list(GET parts 2 content)
   string(REPLACE "\\n" "\n" content "${content}")
   file(WRITE ${WORK}/case.msgs "${content}\n")
   execute_process(COMMAND ${MSGC} header ${WORK}/case.msgs ${WORK}/out.h
@@ -18,8 +25,8 @@ foreach(case IN LISTS cases)
   if(result EQUAL 0)
     message(FATAL_ERROR "msgc accepted a source with ${what}")
   endif()
-  if(NOT message MATCHES "case.msgs:[0-9]+: error:")
-    message(FATAL_ERROR "msgc's message for ${what} does not name the line: ${message}")
+  if(NOT message MATCHES "case.msgs:${line}: error:")
+    message(FATAL_ERROR "msgc's message for ${what} does not name line ${line}: ${message}")
   endif()
 endforeach()
 

@@ -53,6 +53,12 @@ bool IsIdentifier(const QString &id)
     return true;
 }
 
+bool IsHexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
 QVector<Message> Read(const QString &path)
 {
     QFile file(path);
@@ -106,11 +112,13 @@ QVector<Message> Read(const QString &path)
             case '"': m.text += QLatin1Char('"'); break;
             case '\\': m.text += QLatin1Char('\\'); break;
             case 'u': {
-                bool ok = false;
-                const ushort code = line.mid(i + 1, 4).toUShort(&ok, 16);
-                if (!ok || line.mid(i + 1, 4).size() != 4)
-                    Fail(path, m.line, QStringLiteral("bad \\u escape"));
-                m.text += QChar(code);
+                // Exactly four hex digits. toUShort alone would also take a sign, a "0x"
+                // prefix or surrounding blanks, and the four characters skipped after it
+                // would then swallow part of the text.
+                const QString digits = line.mid(i + 1, 4);
+                if (digits.size() != 4 || !std::all_of(digits.begin(), digits.end(), IsHexDigit))
+                    Fail(path, m.line, QStringLiteral("bad \\u escape: \\u takes four hex digits"));
+                m.text += QChar(digits.toUShort(nullptr, 16));
                 i += 4;
                 break;
             }
