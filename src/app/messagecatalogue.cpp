@@ -24,6 +24,14 @@ std::atomic<const unsigned char *> current{BuiltIn};
 std::atomic<bool> subscribed{false};
 std::once_flag unsubscribeAtUnload;
 
+// Runs of the language-change handler, one at a time. A run may come from the resource
+// library's language change on one thread while the first lookup's subscription runs it on
+// another. Each run reads the interface language (inside LoadFile) and stores its block
+// under this lock, so runs end in the order they read the language: the run that stores
+// last read the language set last. Without it a run that had read the old language could
+// store after the run for the new one, and the old catalogue stayed until the next change.
+std::mutex reloadMutex;
+
 // Every translated block loaded so far. Never freed while the library is loaded: texts
 // handed out earlier point into them.
 std::mutex loadedMutex;
@@ -115,6 +123,7 @@ bool IsValidBlock(const void *data, std::uint64_t size)
 
 void OnLanguageChanged()
 {
+    std::lock_guard<std::mutex> lock(reloadMutex);
     const unsigned char *translated = nullptr;
     try {
         translated = LoadTranslated();
