@@ -1,6 +1,7 @@
 #include "app/messagecatalogue.h"
 
 #include "app/builtincatalogue_p.h"
+#include "app/messagecatalogue_p.h"
 #include "app/siblings.h"
 #include "app/unloadactions_p.h"
 #include "os/module.h"
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,8 +21,8 @@ namespace {
 
 // Current block: written by the language-change handler, read by lookups without a lock.
 std::atomic<const unsigned char *> current{BuiltIn};
-// Set once a language-change notification has been handled; until then every lookup
-// subscribes again (the resource library ignores a repeated subscription).
+// Set once a language-change notification has been handled; until then lookups subscribe
+// again (the resource library ignores a repeated subscription).
 std::atomic<bool> subscribed{false};
 std::once_flag unsubscribeAtUnload;
 
@@ -31,6 +33,15 @@ std::once_flag unsubscribeAtUnload;
 // last read the language set last. Without it a run that had read the old language could
 // store after the run for the new one, and the old catalogue stayed until the next change.
 std::mutex reloadMutex;
+
+// After a failed subscription (no resource library, or a broken one) lookups leave the
+// library alone until this much time has passed or the language is changed through this
+// library. Rows of a large folder look up texts on every paint: loading the library and
+// throwing its error each time costs far more than the texts.
+constexpr std::chrono::seconds SubscribeRetryDelay{30};
+using Clock = std::chrono::steady_clock;
+// Clock ticks before which a lookup does not subscribe; 0 when no failure is remembered.
+std::atomic<Clock::rep> subscribeNotBefore{0};
 
 // Every translated block loaded so far. Never freed while the library is loaded: texts
 // handed out earlier point into them.
@@ -134,18 +145,28 @@ void OnLanguageChanged()
     subscribed.store(true, std::memory_order_release);
 }
 
+void ForgetSubscribeFailure()
+{
+    subscribeNotBefore.store(0, std::memory_order_relaxed);
+}
+
 const void *Lookup(MessageId id)
 {
     if (!subscribed.load(std::memory_order_acquire)) {
         // Lookups happen on error paths: the caller's errno must survive the subscription.
         Os::LastErrorGuard keepErrno;
-        try {
-            ResourceApi::SubscribeLanguageEvents(&OnLanguageChanged);
-            std::call_once(unsubscribeAtUnload, [] {
-                AtLibraryUnload([] { ResourceApi::UnsubscribeLanguageEvents(&OnLanguageChanged); });
-            });
-        } catch (...) {
-            // No resource library: the built-in texts answer, and the next lookup tries again.
+        const Clock::rep now = Clock::now().time_since_epoch().count();
+        if (now >= subscribeNotBefore.load(std::memory_order_relaxed)) {
+            try {
+                ResourceApi::SubscribeLanguageEvents(&OnLanguageChanged);
+                std::call_once(unsubscribeAtUnload, [] {
+                    AtLibraryUnload([] { ResourceApi::UnsubscribeLanguageEvents(&OnLanguageChanged); });
+                });
+            } catch (...) {
+                // No resource library: the built-in texts answer until the next attempt.
+                subscribeNotBefore.store(now + Clock::duration(SubscribeRetryDelay).count(),
+                                         std::memory_order_relaxed);
+            }
         }
     }
     const unsigned char *block = current.load(std::memory_order_acquire);

@@ -19,6 +19,10 @@ namespace VelmoraQT {
 // Lookups may come from any thread and take no lock: the current block is one atomic
 // pointer, and a replaced block is never freed while the library is loaded, so a text
 // handed out earlier stays readable. A lookup leaves errno as it found it.
+//
+// The first lookup subscribes to language changes. When the resource library cannot be
+// loaded the built-in texts answer, and lookups try again only after a while or once the
+// language has been changed through this library, not on every call.
 namespace Catalogue {
 
 constexpr std::uint32_t Layout = 3378;

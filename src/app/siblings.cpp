@@ -1,5 +1,6 @@
 #include "app/siblings.h"
 
+#include "app/messagecatalogue_p.h"
 #include "os/lazylibrary.h"
 
 namespace {
@@ -69,6 +70,8 @@ void UnsubscribeLanguageEvents(LanguageHandler handler)
 void SetLanguage(const QString &language)
 {
     Import<ResourceApi_SetLanguage_t>("rescat", "ResourceApi_SetLanguage")(language.toUtf8().constData());
+    // The library answered: the catalogue need not wait out an earlier failure to subscribe.
+    VelmoraQT::Catalogue::ForgetSubscribeFailure();
 }
 
 QString GetLanguage()
