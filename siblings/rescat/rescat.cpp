@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 struct ResourceApi::ModuleHandle
@@ -22,7 +22,9 @@ namespace {
 
 struct State
 {
-    QMutex mutex;
+    // A std::mutex rather than a QMutex: the lock itself is then instrumented under
+    // ThreadSanitizer, which cannot see inside the uninstrumented QtCore that QMutex lives in.
+    std::mutex mutex;
     QString language = qEnvironmentVariableIsSet("RESCAT_LANGUAGE")
         ? qEnvironmentVariable("RESCAT_LANGUAGE") : QStringLiteral("en_US");
     QString root = qEnvironmentVariable("RESCAT_RESOURCE_ROOT");
@@ -71,7 +73,7 @@ RESCAT_EXPORT ResourceApi::ModuleHandle *ResourceApi_OpenModule(const wchar_t *m
     State &s = state();
     QString folder;
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         if (s.root.isEmpty())
             folder = QFileInfo(path).absolutePath() + QLatin1Char('/') + ModuleStem(path) + QLatin1String(".res");
         else
@@ -90,7 +92,7 @@ RESCAT_EXPORT void *ResourceApi_LoadFile(ResourceApi::ModuleHandle *module, cons
     const QString fileName = QString::fromUtf8(name);
     QString language;
     {
-        QMutexLocker lock(&state().mutex);
+        std::lock_guard<std::mutex> lock(state().mutex);
         language = state().language;
     }
     if (!IsPlainName(fileName) || !IsPlainName(language))
@@ -117,7 +119,7 @@ RESCAT_EXPORT void ResourceApi_SubscribeLanguageEvents(ResourceApi::LanguageHand
     if (!handler)
         return;
     {
-        QMutexLocker lock(&state().mutex);
+        std::lock_guard<std::mutex> lock(state().mutex);
         auto &handlers = state().handlers;
         if (std::find(handlers.begin(), handlers.end(), handler) != handlers.end())
             return;   // subscribing twice is a no-op
@@ -129,7 +131,7 @@ RESCAT_EXPORT void ResourceApi_SubscribeLanguageEvents(ResourceApi::LanguageHand
 
 RESCAT_EXPORT void ResourceApi_UnsubscribeLanguageEvents(ResourceApi::LanguageHandler handler)
 {
-    QMutexLocker lock(&state().mutex);
+    std::lock_guard<std::mutex> lock(state().mutex);
     auto &handlers = state().handlers;
     handlers.erase(std::remove(handlers.begin(), handlers.end(), handler), handlers.end());
 }
@@ -138,7 +140,7 @@ RESCAT_EXPORT void ResourceApi_SetLanguage(const char *language)
 {
     std::vector<ResourceApi::LanguageHandler> toCall;
     {
-        QMutexLocker lock(&state().mutex);
+        std::lock_guard<std::mutex> lock(state().mutex);
         state().language = QString::fromUtf8(language ? language : "");
         toCall = state().handlers;
     }
@@ -149,13 +151,13 @@ RESCAT_EXPORT void ResourceApi_SetLanguage(const char *language)
 
 RESCAT_EXPORT void ResourceApi_GetLanguage(char *buffer, std::uint32_t size)
 {
-    QMutexLocker lock(&state().mutex);
+    std::lock_guard<std::mutex> lock(state().mutex);
     CopyOut(state().language.toUtf8(), buffer, size);
 }
 
 RESCAT_EXPORT void ResourceApi_SetResourceRoot(const char *path)
 {
-    QMutexLocker lock(&state().mutex);
+    std::lock_guard<std::mutex> lock(state().mutex);
     state().root = QString::fromUtf8(path ? path : "");
 }
 
