@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QSemaphore>
@@ -17,6 +16,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using VelmoraQT::FileInfoPtr;
 using VelmoraQT::FileInfoWeakPtr;
@@ -69,12 +73,35 @@ int CompareNames(const QString &a, const QString &b)
     return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
 }
 
+// Errors of the demo's data source: module 0x0DE0.
+constexpr std::uint32_t CannotListFolder = 0x0DE00001;
+
 // The record of entry `name` of `dir` (whose path is `folder`); empty when there is none,
-// or it is gone since it was listed.
-LocalPtr EntryRecord(const std::shared_ptr<native_dir> &dir, const QString &folder, const QString &name)
+// or it is gone since it was listed. Why it could not be read otherwise goes to `failure`.
+LocalPtr EntryRecord(const std::shared_ptr<native_dir> &dir, const QString &folder, const QString &name,
+                     Common::Error *failure = nullptr)
 {
     auto it = dir->GetIterator(name);
-    return it->IsValid() ? std::make_shared<LocalFileInfo>(it, dir, folder) : nullptr;
+    if (it->IsValid())
+        return std::make_shared<LocalFileInfo>(it, dir, folder);
+    if (failure && it->GetError().IsFailure() && it->GetError().Cause().Number() != ENOENT)
+        *failure = it->GetError();
+    return nullptr;
+}
+
+// What the host is told when `folder` could not be listed: that, caused by what failed.
+Common::Error ListingError(const QString &folder, const Common::Error &cause)
+{
+    return Common::Error(CannotListFolder, QStringLiteral("Cannot show the contents of %1").arg(NativeName::Display(folder)).toStdU16String(),
+                         cause, COMMON_LINE_TAG(), {{"path", folder.toStdU16String()}});
+}
+
+// The item at `path` exists (a dangling link counts): asked of the system byte for byte.
+bool Exists(const QString &path)
+{
+    QByteArray local;
+    struct stat st;
+    return NativeName::Encode(path, local) && ::lstat(local.constData(), &st) == 0;
 }
 
 } // namespace
@@ -111,7 +138,13 @@ public:
         ++underWay;
         Q_EMIT facade->loadingChanged(underWay, delivered);
         auto dir = native_dir::Open(folder);
+        // The lookups of this listing share one descriptor, closed when it ends: however
+        // many folders were listed and records live, descriptors stay few.
+        const native_dir::Hold open = dir->KeepOpen();
         SortedNames names(*dir, std::size_t(int(firstBatch)));
+        // A folder that cannot be opened or read to its end (gone, no permission, out of
+        // descriptors) is a failure, never an empty folder.
+        Common::Error failure = dir->GetError();
 
         const std::size_t count = names.Size();
         QList<FileInfoPtr> all;   // the complete list
@@ -121,11 +154,13 @@ public:
         QList<FileInfoPtr> batch;
         std::size_t batchSize = std::size_t(int(firstBatch));
         bool cancelled = false;
-        for (std::size_t begin = 0; begin < count;) {
+        for (std::size_t begin = 0; begin < count && !failure.IsFailure();) {
             if (begin == names.Head())
                 names.SortRest();   // the first batch is on its way meanwhile
             const std::size_t end = std::min(count, begin + batchSize);
-            MakeRecords(dir, folder, names, begin, end, batch);
+            MakeRecords(dir, folder, names, begin, end, batch, failure);
+            if (failure.IsFailure())
+                break;   // what was delivered stays; the folder is not complete
             all += batch;
             for (const FileInfoPtr &record : batch)
                 entries.emplace_back(*record);   // before the records leave
@@ -145,7 +180,11 @@ public:
                                   std::max(std::size_t(int(firstBatch)), (count - begin) / 2)});
         }
         names.Release();
-        if (!cancelled && generation == requestGeneration) {
+        if (failure.IsFailure() && !cancelled && generation == requestGeneration) {
+            // Nothing shown is taken back, and the folder can be asked for again.
+            Q_EMIT facade->criticalError(ListingError(folder, failure));
+            Q_EMIT facade->setPopulated(parent, false);
+        } else if (!cancelled && generation == requestGeneration) {
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
             Q_EMIT facade->setPopulated(parent, true);
             Watch(folder, parent, usedRoot, std::move(entries));
@@ -176,21 +215,32 @@ private:
         FileInfoPtr parent;
         FileInfoWeakPtr usedRoot;
         std::vector<Entry> entries;   // as delivered, in the order of CompareNames
+        bool failing = false;         // the last reading of the folder failed, and was told
     };
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry
     // is one lstat, a call into the kernel that waits on nothing else: a large range is
     // shared with the helper threads, each taking the next 64 names until none are left,
     // so a thread that gets less time from the scheduler simply takes fewer.
+    // An entry that is gone since the names were read is left out; one that cannot be read
+    // for another reason fails the listing (`failure`).
     void MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
-                     std::size_t begin, std::size_t end, QList<FileInfoPtr> &into)
+                     std::size_t begin, std::size_t end, QList<FileInfoPtr> &into, Common::Error &failure)
     {
         std::vector<LocalPtr> made(end - begin);
         std::atomic<std::size_t> next{begin};
+        std::mutex failureMutex;
         auto work = [&] {
-            for (std::size_t from; (from = next.fetch_add(64)) < end;) {
+            Common::Error mine;
+            for (std::size_t from; (from = next.fetch_add(64)) < end && !mine.IsFailure();) {
                 for (std::size_t i = from; i < std::min(end, from + 64); ++i)
-                    made[i - begin] = EntryRecord(dir, folder, names.Name(i));
+                    made[i - begin] = EntryRecord(dir, folder, names.Name(i), &mine);
+            }
+            if (mine.IsFailure()) {
+                next = end;   // the others stop too
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure.IsFailure())
+                    failure = mine;
             }
         };
         const int helpers = end - begin >= 256 ? helper.maxThreadCount() : 0;
@@ -209,14 +259,20 @@ private:
         }
     }
 
-    // Every entry of `folder` in delivery order.
-    QList<FileInfoPtr> Read(const QString &folder)
+    // Every entry of `folder` in delivery order; on failure, why, and no entries.
+    QList<FileInfoPtr> Read(const QString &folder, Common::Error &failure)
     {
         auto dir = native_dir::Open(folder);
+        const native_dir::Hold open = dir->KeepOpen();
         SortedNames names(*dir, 0);
-        names.SortRest();
+        failure = dir->GetError();
         QList<FileInfoPtr> items;
-        MakeRecords(dir, folder, names, 0, names.Size(), items);
+        if (failure.IsFailure())
+            return items;
+        names.SortRest();
+        MakeRecords(dir, folder, names, 0, names.Size(), items, failure);
+        if (failure.IsFailure())
+            items.clear();
         return items;
     }
 
@@ -237,7 +293,10 @@ private:
         if (!std::is_sorted(entries.begin(), entries.end(), less))   // only names equal but for letter case are out of it
             std::sort(entries.begin(), entries.end(), less);
         listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(entries)});
-        if (!watcher->directories().contains(folder))
+        // The watcher takes paths through Qt's own encoding, which would name another
+        // folder where this one's path holds an undecodable byte: such a folder is shown
+        // as listed, and a refresh brings its changes.
+        if (!NativeName::HasEscapes(folder) && !watcher->directories().contains(folder))
             watcher->addPath(folder);
     }
 
@@ -251,11 +310,20 @@ private:
             auto listing = listings.find(folder);
             if (listing == listings.end())
                 continue;
-            if (!QFileInfo::exists(folder)) {
+            if (!Exists(folder)) {
                 listings.erase(listing);   // the folder itself is gone; its parent reports it
                 continue;
             }
-            QList<FileInfoPtr> now = Read(folder);
+            Common::Error failure;
+            QList<FileInfoPtr> now = Read(folder, failure);
+            if (failure.IsFailure()) {
+                // Unreadable now (its permissions changed, say): nothing is reported gone,
+                // and the failure is told once, not at every change until it mends.
+                if (!std::exchange(listing->failing, true))
+                    Q_EMIT facade->criticalError(ListingError(folder, failure));
+                continue;
+            }
+            listing->failing = false;
             auto less = [](const FileInfoPtr &a, const FileInfoPtr &b) { return CompareNames(a->GetFileName(), b->GetFileName()) < 0; };
             if (!std::is_sorted(now.begin(), now.end(), less))   // only names equal but for letter case are out of it
                 std::sort(now.begin(), now.end(), less);
@@ -428,7 +496,8 @@ bool LocalFileFacade::CreateFolder(const FileInfoPtr &parent, const QString &nam
     if (!parent || !IsPlainName(name))
         return false;
     const QString folder = FolderPath(parent->GetFullPath());
-    if (!QDir(folder).mkdir(name))
+    QByteArray local;
+    if (!NativeName::Encode(folder + name, local) || ::mkdir(local.constData(), 0777) != 0)
         return false;
     created = MakeRecord(folder + name);
     return bool(created);
@@ -440,7 +509,11 @@ bool LocalFileFacade::Rename(const FileInfoPtr &record, const QString &newName, 
         return false;
     const QString from = record->GetFullPath();
     const QString to = FolderPath(record->GetPath()) + newName;
-    if (QFileInfo::exists(to) || !QDir().rename(from, to))
+    QByteArray localFrom, localTo;
+    if (!NativeName::Encode(from, localFrom) || !NativeName::Encode(to, localTo))
+        return false;
+    // Never over an existing item: the check and the move are one step.
+    if (::renameat2(AT_FDCWD, localFrom.constData(), AT_FDCWD, localTo.constData(), RENAME_NOREPLACE) != 0)
         return false;
     result = MakeRecord(to);
     return bool(result);

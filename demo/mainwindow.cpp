@@ -3,6 +3,8 @@
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
 
+#include "dir/nativename.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -37,6 +39,26 @@ MainWindow::MainWindow(const QString &rootPath, QWidget *parent)
                     Q_EMIT firstLevelLoaded();
                 }
             }, Qt::QueuedConnection);
+    // A folder that could not be read: the status line says which and why until the next
+    // one fails. (The rows shown stay; expanding or refreshing asks again.)
+    connect(model, &VelmoraQT::FileModel::criticalError, this, [this](const Common::Error &error) {
+        QString reason;
+        for (const Common::Error &step : error.Chain()) {
+            if (step.Module() == Common::SystemModule)
+                reason = QString::fromStdU16String(step.Message());
+        }
+        const QString folder = NativeName::Display(QString::fromStdU16String(error.FieldValue("path")));
+        const QString shown = folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
+        failure = tr("Could not read %1: %2").arg(shown, reason.isEmpty() ? QString::fromStdU16String(error.Message()) : reason);
+        ShowLoading(lastUnderWay, lastDelivered);
+        QString top = NativeName::Display(facade->GetRoot()->GetFullPath());
+        if (!top.endsWith(QLatin1Char('/')))
+            top += QLatin1Char('/');
+        if (!firstLevelDone && folder == top) {
+            firstLevelDone = true;   // what the top level shows has arrived: the failure
+            Q_EMIT firstLevelLoaded();
+        }
+    });
     ShowLoading(0, 0);
     model->fetchMore(QModelIndex());
 }
@@ -48,6 +70,12 @@ MainWindow::~MainWindow()
 
 void MainWindow::ShowLoading(int listingsUnderWay, qint64 recordsDelivered)
 {
-    const QString loaded = tr("%1 items loaded").arg(QLocale().toString(recordsDelivered));
-    status->setText(listingsUnderWay > 0 ? loaded + tr(", loading %n folder(s)…", nullptr, listingsUnderWay) : loaded);
+    lastUnderWay = listingsUnderWay;
+    lastDelivered = recordsDelivered;
+    QString text = tr("%1 items loaded").arg(QLocale().toString(recordsDelivered));
+    if (listingsUnderWay > 0)
+        text += tr(", loading %n folder(s)…", nullptr, listingsUnderWay);
+    if (!failure.isEmpty())
+        text += QStringLiteral(" · ") + failure;
+    status->setText(text);
 }

@@ -13,7 +13,8 @@ class FileModel;
 }
 
 // The demo's window: a tree of a folder of the local file system, folders expandable on
-// demand, with a status line that counts the loaded items and tells while a folder loads.
+// demand, with a status line that counts the loaded items, tells while a folder loads and
+// which folder could not be read.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -36,4 +37,7 @@ private:
     QTreeView *view;
     QLabel *status;
     bool firstLevelDone = false;
+    QString failure;   // the last folder that could not be read, and why
+    int lastUnderWay = 0;
+    qint64 lastDelivered = 0;
 };

@@ -6,7 +6,9 @@
 
 namespace {
 
-// The bytes of a name's key, one at a time. `name` is valid UTF-8, as listings give it.
+// The bytes of a name's key, one at a time. `name` is the name's bytes as listed, decoded
+// as NativeName decodes them (an undecodable byte as its escape), so the order of keys is
+// the order of the names the records carry.
 class KeyBytes
 {
 public:
@@ -27,11 +29,7 @@ public:
             byte = lead >= 'A' && lead <= 'Z' ? lead + 32 : lead;
             return true;
         }
-        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-        char32_t code = lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            code = (code << 6) | (text[at + std::size_t(k)] & 0x3F);
-        at += std::size_t(extra) + 1;
+        const char32_t code = NativeName::Next(text, size, at);
         pendingSize = pendingAt = 0;
         if (QChar::requiresSurrogates(code)) {
             Unit(QChar::highSurrogate(code));

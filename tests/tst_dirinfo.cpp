@@ -106,11 +106,9 @@ private Q_SLOTS:
     void nativeListing();
     void nativeRecordsReachTheirDirectory();
     void unreadableFolder();
-    void invalidNameIsSkipped();
     void vanishedFolder();
     void openParentDirAndSelf();
     void computerRootListsDrives();
-    void cleanupTestCase();
 
 private:
     QTemporaryDir temp;
@@ -360,25 +358,6 @@ void TestDirInfo::unreadableFolder()
     });
 }
 
-void TestDirInfo::invalidNameIsSkipped()
-{
-    const QString folder = temp.path() + QStringLiteral("/badnames");
-    QVERIFY(QDir().mkpath(folder));
-    const QByteArray local = QFile::encodeName(folder);
-    for (const QByteArray &name : {QByteArray("good1"), QByteArray("bad\xff\xfe"), QByteArray("good2"),
-                                   QByteArray("overlong\xc0\xaf"), QByteArray("cut\xe2\x82")}) {
-        const QByteArray path = local + '/' + name;
-        FILE *raw = fopen(path.constData(), "w");
-        QVERIFY(raw);
-        fclose(raw);
-    }
-    Common::Error error;
-    const auto entries = List(native_dir::Open(folder), &error);
-    QCOMPARE(entries.keys(), (QStringList{QStringLiteral("good1"), QStringLiteral("good2")}));
-    QVERIFY(error.IsFailure());
-    QVERIFY(QString::fromStdU16String(error.Message()).contains(QStringLiteral("not valid UTF-8")));
-}
-
 void TestDirInfo::vanishedFolder()
 {
     const QString folder = temp.path() + QStringLiteral("/vanishing");
@@ -435,19 +414,6 @@ void TestDirInfo::computerRootListsDrives()
     DirFileInfo rootDrive(native_dir::Open(QString())->GetIterator(u"/"));
     QVERIFY(rootDrive.IsDrive());
     QVERIFY(rootDrive.HasChildren());
-}
-
-void TestDirInfo::cleanupTestCase()
-{
-    // Names that are not UTF-8 cannot travel through QString: removed byte for byte.
-    const QByteArray folder = QFile::encodeName(temp.path() + QStringLiteral("/badnames"));
-    if (DIR *d = opendir(folder.constData())) {
-        while (const dirent *e = readdir(d)) {
-            if (e->d_name[0] != '.')
-                ::unlink(QByteArray(folder + '/' + e->d_name).constData());
-        }
-        closedir(d);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestDirInfo)

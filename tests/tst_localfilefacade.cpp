@@ -9,7 +9,10 @@
 #include <QSet>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VelmoraQT;
 
@@ -24,6 +27,33 @@ void Write(const QString &path, const QByteArray &content)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
 }
+
+// While it lives, `folder` cannot be read: as root, by switching the effective user to
+// nobody (root reads everything; the test's folder is root's own, mode 0700); otherwise
+// by clearing the folder's mode.
+class Unreadable
+{
+public:
+    explicit Unreadable(const QString &folder) : path(QFile::encodeName(folder))
+    {
+        if (geteuid() == 0)
+            switched = seteuid(65534) == 0;
+        else
+            changed = chmod(path.constData(), 0) == 0;
+    }
+    ~Unreadable()
+    {
+        if (switched && seteuid(0) != 0)
+            qFatal("cannot switch back to root");
+        if (changed)
+            chmod(path.constData(), 0700);
+    }
+    bool Ok() const { return switched || changed; }
+
+private:
+    QByteArray path;
+    bool switched = false, changed = false;
+};
 
 } // namespace
 
@@ -45,6 +75,7 @@ private Q_SLOTS:
     void refreshKeepsOneRowPerEntry();
     void namesEqualButForLetterCaseAreTwoFiles();
     void modelDroppedWhileDeliveriesLeave();
+    void failedListingKeepsRowsAndReports();
 
 private:
     std::unique_ptr<QTemporaryDir> temp;
@@ -398,6 +429,46 @@ void TestLocalFileFacade::modelDroppedWhileDeliveriesLeave()
     QAbstractItemModelTester lastTester(&last, QAbstractItemModelTester::FailureReportingMode::QtTest);
     last.fetchMore(QModelIndex());
     QTRY_COMPARE_WITH_TIMEOUT(last.rowCount(), 2000, 20000);
+}
+
+// A folder that cannot be read is a failure, not an empty folder: the host hears what and
+// why, the rows shown stay, and the folder can be asked for again.
+void TestLocalFileFacade::failedListingKeepsRowsAndReports()
+{
+    const QString root = temp->path();
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(model->rowCount(), 7);
+    QTRY_VERIFY(!facade->IsBusy());
+    const QStringList shown = Rows(*model);
+    QSignalSpy failures(model.get(), SIGNAL(criticalError(Common::Error)));
+    {
+        const Unreadable locked(root);
+        QVERIFY(locked.Ok());
+        model->Refresh();
+        // The root, and the folders the tester asked for: each listed again, each failing.
+        QTRY_VERIFY(!failures.isEmpty() && !facade->IsBusy());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(Rows(*model), shown);
+    QVERIFY(model->canFetchMore(QModelIndex()));
+
+    const int failed = failures.count();
+    Common::Error error;
+    for (const QList<QVariant> &failure : failures) {
+        if (failure.first().value<Common::Error>().FieldValue("path") == QString(root + QLatin1Char('/')).toStdU16String())
+            error = failure.first().value<Common::Error>();
+    }
+    QVERIFY(QString::fromStdU16String(error.Message()).contains(root));
+    QCOMPARE(QString::fromStdU16String(error.FieldValue("path")), root + QLatin1Char('/'));
+    const std::vector<Common::Error> chain = error.Chain();
+    QVERIFY(std::any_of(chain.begin(), chain.end(), [](const Common::Error &e) {
+        return e.Module() == Common::SystemModule && e.Number() == EACCES;
+    }));
+
+    model->fetchMore(QModelIndex());
+    QTRY_VERIFY(!model->canFetchMore(QModelIndex()) && !facade->IsBusy());
+    QCOMPARE(Rows(*model), shown);
+    QCOMPARE(failures.count(), failed);
 }
 
 QTEST_MAIN(TestLocalFileFacade)

@@ -1,5 +1,7 @@
 #include "dir/i_dir.h"
 
+#include <string>
+
 file_identifier::~file_identifier() = default;
 
 i_dir::iterator::~iterator() = default;
@@ -7,8 +9,9 @@ const char16_t *i_dir::iterator::GetEntryDisplayName() const { return GetEntryNa
 
 QString i_dir::iterator::GetEntryNameText() const
 {
+    // As it stands: QString::fromUtf16 would take a leading U+FEFF for a byte order mark.
     const char16_t *name = GetEntryName();
-    return name ? QString::fromUtf16(name) : QString();
+    return name ? QString(reinterpret_cast<const QChar *>(name), int(std::char_traits<char16_t>::length(name))) : QString();
 }
 std::int64_t i_dir::iterator::GetEntrySize() const { return 0; }
 std::int64_t i_dir::iterator::GetEntryModificationTime() const { return 0; }

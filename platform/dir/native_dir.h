@@ -3,6 +3,7 @@
 #include "platform_export.h"
 
 #include "dir/i_dir.h"
+#include "dir/nativename.h"
 
 #include <QString>
 
@@ -22,6 +23,11 @@ class native_dir_private;
 // 137 other. Attributes: hidden for dot-names, directory, read-only where the user cannot
 // write, reparse point for links.
 //
+// Names: every name is listed, losslessly (see NativeName); GetIterator takes one path
+// component and nothing else. Descriptors: a directory object holds none of its own
+// between calls, so records may keep their directory for as long as they live; a listing
+// holds the folder open while it runs, and KeepOpen lets lookups share one descriptor.
+//
 // Enumeration runs on any one thread at a time; GetIterator and GetItemIdList may be called
 // from several at once.
 class PLATFORM_EXPORT native_dir : public i_dir, public std::enable_shared_from_this<native_dir>
@@ -36,15 +42,26 @@ public:
     bool IsNativeDir() const override { return true; }
     const void *GetItemIdList(const file_identifier *ident, bool relative) override;
     std::shared_ptr<iterator> Enumerate() override;
+    // The entry called `name`: one path component. An empty name, ".", "..", a name with
+    // '/' or NUL, or one that names nothing on disk gives an iterator in its error state.
+    // Of the computer root, the drive mounted at `name`, as the last listing of the root
+    // saw the mount table (read now if the root was never listed).
     std::shared_ptr<iterator> GetIterator(const char16_t *name) override;
     // The same for a name in a QString, which the iterator then shares.
     std::shared_ptr<iterator> GetIterator(const QString &name);
+
+    // While a hold lives, lookups in the folder share one descriptor, opened by the first
+    // of them; without one, each lookup opens and closes its own. For a source that looks
+    // up many entries of one folder in a row. Holds may be taken on any thread; the
+    // descriptor closes with the last one.
+    class Hold;
+    Hold KeepOpen();
     std::shared_ptr<iterator> GetSelfIterator() override;
     std::shared_ptr<i_dir> OpenParentDir(const char16_t *&path) override;
 
     // The names of the folder's entries (readdir only, no stat), for sources that order the
-    // entries before describing them. Names that are not UTF-8 are skipped and put the
-    // directory in its error state; so does a folder that cannot be read.
+    // entries before describing them. A folder that cannot be opened or read to its end puts
+    // the directory in its error state (the names read so far are kept).
     class NameList;
     NameList EnumerateNames();
 
@@ -53,6 +70,7 @@ public:
     bool IsComputerRoot() const;
 
 private:
+    friend class native_dir_private;
     explicit native_dir(const QString &path);
 
     native_dir_private *d_func() { return d_ptr.get(); }
@@ -61,7 +79,20 @@ private:
     std::unique_ptr<native_dir_private> d_ptr;
 };
 
-// Entry names as read, UTF-8, one after the other in one buffer: a listing of 100,000
+class PLATFORM_EXPORT native_dir::Hold
+{
+public:
+    Hold(Hold &&other) noexcept : dir(std::move(other.dir)) {}
+    Hold &operator=(Hold &&) = delete;
+    ~Hold();
+
+private:
+    friend class native_dir;
+    explicit Hold(std::shared_ptr<native_dir> dir) : dir(std::move(dir)) {}
+    std::shared_ptr<native_dir> dir;
+};
+
+// Entry names as read, bytes, one after the other in one buffer: a listing of 100,000
 // entries costs two allocations and about a third of the memory of a string per name
 // until the names are taken out one by one.
 class PLATFORM_EXPORT native_dir::NameList
@@ -76,7 +107,7 @@ public:
     QString Name(std::size_t i) const
     {
         const std::string_view name = Local(i);
-        return QString::fromUtf8(name.data(), int(name.size()));
+        return NativeName::Decode(name.data(), name.size());
     }
 
 private:
