@@ -296,8 +296,8 @@ private:
         // The watcher takes paths through Qt's own encoding, which would name another
         // folder where this one's path holds an undecodable byte: such a folder is shown
         // as listed, and a refresh brings its changes.
-        if (!NativeName::HasEscapes(folder) && !watcher->directories().contains(folder))
-            watcher->addPath(folder);
+        if (!NativeName::HasEscapes(folder) && !watched.contains(folder) && watcher->addPath(folder))
+            watched.insert(folder);
     }
 
     // Compares each changed folder with what was delivered and sends the differences.
@@ -312,6 +312,7 @@ private:
                 continue;
             if (!Exists(folder)) {
                 listings.erase(listing);   // the folder itself is gone; its parent reports it
+                watched.remove(folder);    // (the watcher drops a path that is gone)
                 continue;
             }
             Common::Error failure;
@@ -362,6 +363,7 @@ private:
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settle = nullptr;
     QSet<QString> dirty;
+    QSet<QString> watched;   // what the watcher holds (asking it copies its whole list)
     QHash<QString, Listing> listings;   // by folder path with a trailing '/'
     // The last record delivered for each folder.
     QHash<QString, FileInfoPtr> latestFolderRecords;

@@ -1,6 +1,7 @@
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
 #include "sortednames.h"
+#include "dir/nativename.h"
 #include "support/usersandbox.h"
 
 #include <QAbstractItemModelTester>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void namesEqualButForLetterCaseAreTwoFiles();
     void modelDroppedWhileDeliveriesLeave();
     void failedListingKeepsRowsAndReports();
+    void undecodableNamesAreListed();
 
 private:
     std::unique_ptr<QTemporaryDir> temp;
@@ -469,6 +472,25 @@ void TestLocalFileFacade::failedListingKeepsRowsAndReports()
     QTRY_VERIFY(!model->canFetchMore(QModelIndex()) && !facade->IsBusy());
     QCOMPARE(Rows(*model), shown);
     QCOMPARE(failures.count(), failed);
+}
+
+// A name that is not UTF-8 is a file like any other: listed, shown with a replacement
+// mark, and its record's path names it.
+void TestLocalFileFacade::undecodableNamesAreListed()
+{
+    const QByteArray bad = QFile::encodeName(temp->path()) + "/bad\xff name.txt";
+    QVERIFY(::close(::open(bad.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    auto removeBad = qScopeGuard([&] { ::unlink(bad.constData()); });   // QDir could not
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(model->rowCount(), 8);
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole,
+                                               QStringLiteral("bad\uFFFD name.txt"), 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const FileInfoPtr record = model->GetFileInfo(found.first());
+    QByteArray local;
+    QVERIFY(NativeName::Encode(record->GetFullPath(), local));
+    QCOMPARE(local, bad);
+    QVERIFY(facade->FindChild(facade->GetRoot(), record->GetFileName()));
 }
 
 QTEST_MAIN(TestLocalFileFacade)
