@@ -219,6 +219,15 @@ void TestDirInfo::noIterator()
     QVERIFY(dynamic_cast<const DirCore *>(record.GetCore().get()));
     QVERIFY(!record.GetParentDir());
     QVERIFY(!record.GetFileIdent());
+
+    // The same from the constructor that knows the directory: the path and the directory
+    // are kept, there is no identifier.
+    auto dir = native_dir::Open(tree);
+    DirFileInfo placed(nullptr, dir, dir->GetPath());
+    QVERIFY(placed.GetFileName().isEmpty());
+    QCOMPARE(placed.GetFullPath(), dir->GetPath());
+    QCOMPARE(placed.GetParentDir(), std::shared_ptr<i_dir>(dir));
+    QVERIFY(!placed.GetFileIdent());
 }
 
 void TestDirInfo::modificationTime()

@@ -45,8 +45,9 @@ DirFileInfo::DirFileInfo(std::shared_ptr<i_dir::iterator> it)
 DirFileInfo::DirFileInfo(std::shared_ptr<i_dir::iterator> it, std::shared_ptr<i_dir> parentDir, const QString &path)
     : path(path)
 {
-    Fill(*it);
-    core = std::make_shared<DirCore>(std::move(parentDir), it->GetEntryIdent());
+    if (it)
+        Fill(*it);
+    core = std::make_shared<DirCore>(std::move(parentDir), it ? it->GetEntryIdent() : nullptr);
 }
 
 void DirFileInfo::Fill(i_dir::iterator &it)

@@ -33,10 +33,11 @@ class UIKIT_EXT_EXPORT DirFileInfo : public FileInfo
 public:
     // A record of the iterator's current entry, with an empty path and a core without
     // directory or identifier. The iterator is released before the constructor returns.
+    // Without an iterator: an empty record (no name, size 0, a plain file without children).
     explicit DirFileInfo(std::shared_ptr<i_dir::iterator> it);
     // The same, for a data source that knows where the entry lives: `path` is put before the
     // file name in GetFullPath (so it ends with a separator), and the core keeps `parentDir`
-    // with the entry's identifier.
+    // with the entry's identifier (none without an iterator).
     DirFileInfo(std::shared_ptr<i_dir::iterator> it, std::shared_ptr<i_dir> parentDir, const QString &path);
     DirFileInfo(const DirFileInfo &other);
     DirFileInfo &operator=(const DirFileInfo &other);
