@@ -5,6 +5,12 @@
 // A record of the local file system. Two records name the same item when a model shows
 // both at one row or, while not shown, when their full paths are equal (the directory
 // record's index-only equality would call every unshown root equal to every other).
+//
+// Threads: a record is made and read on the lister's threads until it is delivered; from
+// then on it belongs to the models' thread, which alone reads and changes it (a model sets
+// its index, RefreshInfo overwrites its fields, Invalidate drops its core). The lister
+// keeps pointers to delivered records only to hand them on, and compares later listings
+// with notes of its own taken before the delivery, never with the records.
 class LocalFileInfo : public VelmoraQT::DirFileInfo
 {
 public:
