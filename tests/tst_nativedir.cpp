@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,6 +220,16 @@ void TestNativeDir::lookupsHoldNoDescriptor()
 
 void TestNativeDir::computerRootListsFoldersOnly()
 {
+    // A file bind-mounted over a file, where this process may mount (as a container's
+    // /etc/hosts is): a mount, but no drive.
+    const QByteArray fileMount = base + "/mounted-file";
+    QVERIFY(::close(::open(fileMount.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    const bool mounted = ::mount("/proc/self/exe", fileMount.constData(), nullptr, MS_BIND, nullptr) == 0;
+    auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(fileMount.constData(), MNT_DETACH);
+    });
+
     auto root = native_dir::Open(QString());
     QStringList drives;
     auto it = root->Enumerate();
@@ -235,6 +246,10 @@ void TestNativeDir::computerRootListsFoldersOnly()
         struct stat st;
         if (fields.size() > 2 && ::stat(fields[1].constData(), &st) == 0 && !S_ISDIR(st.st_mode))
             QVERIFY2(!drives.contains(QString::fromUtf8(fields[1])), fields[1].constData());
+    }
+    if (mounted) {
+        QVERIFY(!drives.contains(NativeName::Decode(fileMount)));
+        QVERIFY(!root->GetIterator(NativeName::Decode(fileMount))->IsValid());
     }
     for (const QString &drive : drives) {
         struct stat st;
