@@ -1,0 +1,61 @@
+#pragma once
+
+#include "uikit_ext_export.h"
+
+#include "filemodel/fileinfo.h"
+#include "filemodel/fileinfofilter.h"
+#include "filemodel/filemodelsorter.h"
+
+#include <QSortFilterProxyModel>
+
+#include <memory>
+
+namespace VelmoraQT {
+
+// What a host may put between a proxy's rows and the view: the data of a cell and the
+// flags of an item, row by row. Return true after writing the answer, false to leave it
+// to the proxy.
+struct UIKIT_EXT_EXPORT FileInfoProxyAbstract
+{
+    virtual ~FileInfoProxyAbstract();
+    virtual bool ProvideData(const std::shared_ptr<FileInfo> &info, bool isChecked, int column, int role,
+                             QVariant &value) = 0;
+    virtual bool ProvideFlags(const QModelIndex &index, Qt::ItemFlags &flags) = 0;
+};
+
+// A sort/filter proxy over a FileModel (or a model derived from it): hides the rows whose
+// record the filter rejects, orders rows by the sorter (the proxy's sort order applied
+// around it), and lets a host object answer the data and flags of single rows. Each of
+// the three may be empty. The source model must be a FileModel.
+class UIKIT_EXT_EXPORT FileModelFilterProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    FileModelFilterProxy();
+    explicit FileModelFilterProxy(QObject *parent);
+    FileModelFilterProxy(std::shared_ptr<FileInfoFilterAbstract> filter, std::shared_ptr<FileModelSorter> sorter,
+                         QObject *parent = nullptr);
+    explicit FileModelFilterProxy(std::shared_ptr<FileModelSorter> sorter, QObject *parent = nullptr);
+    ~FileModelFilterProxy() override;
+
+    // Each replaces its part (empty clears it) and redoes filtering and sorting at once.
+    void SetFilter(std::shared_ptr<FileInfoFilterAbstract> filter);
+    void SetSorter(std::shared_ptr<FileModelSorter> sorter);
+    void SetProxy(std::shared_ptr<FileInfoProxyAbstract> proxy);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    std::shared_ptr<FileInfo> RecordOf(const QModelIndex &sourceIndex) const;
+
+    std::shared_ptr<FileInfoFilterAbstract> filter;
+    std::shared_ptr<FileModelSorter> sorter;
+    std::shared_ptr<FileInfoProxyAbstract> proxy;
+};
+
+} // namespace VelmoraQT

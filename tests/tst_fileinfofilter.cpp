@@ -1,0 +1,190 @@
+#include "filemodel/fileinfofilter.h"
+#include "filemodel/filemodel.h"
+#include "filemodel/filemodelfilterproxy.h"
+#include "support/scriptedfacade.h"
+#include "support/testrecord.h"
+#include "support/usersandbox.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+using namespace VelmoraQT;
+
+namespace {
+
+static const UserSandbox sandbox;
+
+using FilterPtr = std::shared_ptr<FileInfoFilterAbstract>;
+
+// A record as a table cell: its kind and name.
+struct Item
+{
+    file_type type;
+    QString name;
+};
+Item File(const char *name) { return {ft_file, QString::fromUtf8(name)}; }
+Item Folder(const char *name) { return {ft_directory, QString::fromUtf8(name)}; }
+
+// Rows of the proxy's top level, column 0.
+QStringList Rows(const QAbstractItemModel &model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.index(row, 0).data().toString();
+    return rows;
+}
+
+// Answers every display cell of files with "<name>!" and makes folders uncheckable.
+class MarkingProxy : public FileInfoProxyAbstract
+{
+public:
+    bool answer = true;
+    int dataCalls = 0;
+    bool lastChecked = false;
+    bool ProvideData(const std::shared_ptr<FileInfo> &info, bool isChecked, int column, int role, QVariant &value) override
+    {
+        ++dataCalls;
+        lastChecked = isChecked;
+        if (!answer || role != Qt::DisplayRole || column != 0 || info->IsDir())
+            return false;
+        value = QString(info->GetFileName() + QLatin1Char('!'));
+        return true;
+    }
+    bool ProvideFlags(const QModelIndex &index, Qt::ItemFlags &flags) override
+    {
+        if (!answer || !index.data().toString().startsWith(QLatin1Char('d')))
+            return false;
+        flags &= ~Qt::ItemIsSelectable;
+        return true;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(FilterPtr)
+Q_DECLARE_METATYPE(Item)
+
+class TestFileInfoFilter : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void filters_data();
+    void filters();
+    void proxyFiltersSortsAndProvides();
+    void userPlacesSorterKeepsTheComputerLast();
+};
+
+void TestFileInfoFilter::filters_data()
+{
+    QTest::addColumn<FilterPtr>("filter");
+    QTest::addColumn<Item>("record");
+    QTest::addColumn<bool>("passes");
+
+    const auto txtPattern = std::make_shared<FileInfoFilterExtensions>(QStringList{QStringLiteral("*.TXT")});
+    const auto bareTxt = std::make_shared<FileInfoFilterExtensions>(QStringList{QStringLiteral("txt")});
+    const auto none = std::make_shared<FileInfoFilterExtensions>(QStringList());
+    const auto noFolders = std::make_shared<FileInfoFilterExcludeDirectories>();
+    const auto noFiles = std::make_shared<FileInfoFilterExcludeFiles>();
+    const auto nothing = std::make_shared<FileInfoFilterCopmosite>(QList<FilterPtr>{noFolders, noFiles});
+    const auto everything = std::make_shared<FileInfoFilterCopmosite>(QList<FilterPtr>());
+
+    QTest::newRow("*.TXT passes notes.txt") << FilterPtr(txtPattern) << File("notes.txt") << true;
+    QTest::newRow("*.TXT rejects notes.doc") << FilterPtr(txtPattern) << File("notes.doc") << false;
+    QTest::newRow("*.TXT passes a folder named txt") << FilterPtr(txtPattern) << Folder("txt") << true;
+    QTest::newRow("txt rejects notes.txt") << FilterPtr(bareTxt) << File("notes.txt") << false;
+    QTest::newRow("txt passes a file named TXT") << FilterPtr(bareTxt) << File("TXT") << true;
+    QTest::newRow("no patterns reject a file") << FilterPtr(none) << File("a.txt") << false;
+    QTest::newRow("no patterns pass a folder") << FilterPtr(none) << Folder("a") << true;
+    QTest::newRow("files only: a file") << FilterPtr(noFolders) << File("a") << true;
+    QTest::newRow("files only: a folder") << FilterPtr(noFolders) << Folder("a") << false;
+    QTest::newRow("folders only: a folder") << FilterPtr(noFiles) << Folder("a") << true;
+    QTest::newRow("folders only: a drive") << FilterPtr(noFiles) << Item{ft_drive_fixed, QStringLiteral("C")} << true;
+    QTest::newRow("both excluded: a file") << FilterPtr(nothing) << File("a") << false;
+    QTest::newRow("both excluded: a folder") << FilterPtr(nothing) << Folder("a") << false;
+    QTest::newRow("empty composite") << FilterPtr(everything) << Folder("a") << true;
+    // Links to folders, mount points and the other never-expanded kinds are files to all.
+    for (file_type type : {ft_mount_point, ft_symlink_directory, ft_unexpandable}) {
+        const Item odd{type, QStringLiteral("odd.txt")};
+        QTest::addRow("kind %d, files only", type) << FilterPtr(noFolders) << odd << true;
+        QTest::addRow("kind %d, folders only", type) << FilterPtr(noFiles) << odd << false;
+        QTest::addRow("kind %d, *.TXT", type) << FilterPtr(txtPattern) << odd << true;
+    }
+}
+
+void TestFileInfoFilter::filters()
+{
+    QFETCH(FilterPtr, filter);
+    QFETCH(Item, record);
+    QFETCH(bool, passes);
+    QCOMPARE((*filter)(TestRecord::Make(QStringLiteral("/r/") + record.name, record.type)), passes);
+    QVERIFY(!(*filter)(nullptr) || std::dynamic_pointer_cast<FileInfoFilterCopmosite>(filter));
+}
+
+void TestFileInfoFilter::proxyFiltersSortsAndProvides()
+{
+    auto facade = std::make_shared<ScriptedFacade>();
+    FileModel model(facade);
+    FileModelFilterProxy proxy(std::make_shared<FileModelSorter>());
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.sort(0, Qt::AscendingOrder);
+    model.fetchMore(QModelIndex());
+    facade->Add(QStringLiteral("/r"), {QStringLiteral("f:/r/b.txt"), QStringLiteral("f:/r/a.doc"),
+                                       QStringLiteral("d:/r/dir"), QStringLiteral("f:/r/C.TXT")});
+    QTRY_COMPARE(proxy.rowCount(), 4);
+    // The sorter's order: folders first, then names by the user's collation.
+    QCOMPARE(Rows(proxy), (QStringList{QStringLiteral("dir"), QStringLiteral("a.doc"), QStringLiteral("b.txt"), QStringLiteral("C.TXT")}));
+    proxy.sort(0, Qt::DescendingOrder);
+    QCOMPARE(Rows(proxy), (QStringList{QStringLiteral("C.TXT"), QStringLiteral("b.txt"), QStringLiteral("a.doc"), QStringLiteral("dir")}));
+    proxy.sort(0, Qt::AscendingOrder);
+
+    proxy.SetFilter(std::make_shared<FileInfoFilterExtensions>(QStringList{QStringLiteral("*.txt")}));
+    QCOMPARE(Rows(proxy), (QStringList{QStringLiteral("dir"), QStringLiteral("b.txt"), QStringLiteral("C.TXT")}));
+    proxy.SetFilter(nullptr);
+    QCOMPARE(proxy.rowCount(), 4);
+
+    // A host object answers where it wants to; a plain file model has no check state, so
+    // every row counts as checked.
+    auto marking = std::make_shared<MarkingProxy>();
+    proxy.SetProxy(marking);
+    QCOMPARE(Rows(proxy), (QStringList{QStringLiteral("dir"), QStringLiteral("a.doc!"), QStringLiteral("b.txt!"), QStringLiteral("C.TXT!")}));
+    QVERIFY(marking->lastChecked);
+    QVERIFY(!(proxy.flags(proxy.index(0, 0)) & Qt::ItemIsSelectable));
+    QVERIFY(proxy.flags(proxy.index(1, 0)) & Qt::ItemIsSelectable);
+    marking->answer = false;
+    for (int row = 0; row < proxy.rowCount(); ++row) {
+        for (int column = 0; column < proxy.columnCount(); ++column) {
+            const QModelIndex index = proxy.index(row, column);
+            for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::ToolTipRole), int(Qt::CheckStateRole)}) {
+                const int before = marking->dataCalls;
+                QCOMPARE(proxy.data(index, role), model.data(proxy.mapToSource(index), role));
+                QCOMPARE(marking->dataCalls, before + 1);
+            }
+            QCOMPARE(proxy.flags(index), model.flags(proxy.mapToSource(index)));
+        }
+    }
+}
+
+void TestFileInfoFilter::userPlacesSorterKeepsTheComputerLast()
+{
+    auto facade = std::make_shared<ScriptedFacade>();
+    FileModel model(facade);
+    FileModelFilterProxy proxy(std::make_shared<UserPlacesSorter>());
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.fetchMore(QModelIndex());
+    QList<FileInfoPtr> places{TestRecord::Make(QStringLiteral("/r/Computer"), ft_computer),
+                              TestRecord::Make(QStringLiteral("/r/Desktop"), ft_desktop),
+                              TestRecord::Make(QStringLiteral("/r/Zeta"), ft_directory)};
+    ScriptedFacade::SortForDelivery(places);
+    Q_EMIT facade->additions(facade->root, facade->root, places);
+    QTRY_COMPARE(proxy.rowCount(), 3);
+    proxy.sort(0, Qt::AscendingOrder);
+    QCOMPARE(Rows(proxy).last(), QStringLiteral("Computer"));
+    proxy.sort(0, Qt::DescendingOrder);
+    QCOMPARE(Rows(proxy).first(), QStringLiteral("Computer"));
+}
+
+QTEST_MAIN(TestFileInfoFilter)
+#include "tst_fileinfofilter.moc"
