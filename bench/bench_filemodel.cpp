@@ -316,7 +316,7 @@ int RunOurs(const QString &folder, bool nested)
     run.view.setModel(&model);
     run.FollowInsertions(model, QModelIndex(), nested, [&model](const QModelIndex &index) { return model.hasChildren(index); });
     // Queued after the model's own handling of the same signal: the rows are in by then.
-    QObject::connect(facade.get(), &FileFacade::setPopulated, &model, [&](FileInfoPtr, bool) {
+    QObject::connect(facade.get(), &FileFacade::setPopulated, &model, [&](const FileInfoPtr &, bool) {
         if (++run.loaded == run.requested)
             run.Finish();
     }, Qt::QueuedConnection);

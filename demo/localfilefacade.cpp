@@ -1,5 +1,6 @@
 #include "localfilefacade.h"
 
+#include "helperthreads.h"
 #include "sortednames.h"
 
 #include "dir/native_dir.h"
@@ -8,15 +9,14 @@
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QHash>
-#include <QSemaphore>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <cstdio>
 #include <mutex>
 #include <fcntl.h>
@@ -113,9 +113,15 @@ class LocalLister : public QObject
 {
     Q_OBJECT
 public:
-    explicit LocalLister(LocalFileFacade *facade) : facade(facade)
+    explicit LocalLister(LocalFileFacade *facade)
+        : facade(facade), helpers(std::clamp(QThread::idealThreadCount(), 1, 3))
     {
-        helper.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 3));
+    }
+    ~LocalLister() override
+    {
+        // Deleted on this thread once it stops, while the facade waits for it: whatever the
+        // GUI thread last wrote here is visible before the memory goes.
+        std::lock_guard<std::mutex> lock(facade->shutdownGate);
     }
 
     std::atomic<quint64> generation{0};   // bumped by CancelRetrieveChildren
@@ -123,6 +129,38 @@ public:
     // zero, deliveries may still leave.
     std::atomic<int> busy{0};
     std::atomic<int> firstBatch{256};
+
+    // A listing asked for on the GUI thread. Requests wait in a queue under a std::mutex
+    // rather than in the captures of a posted functor: the records they carry were made on
+    // the GUI thread, and only a hand-over ThreadSanitizer sees keeps it from calling every
+    // later touch of them a race.
+    struct Request
+    {
+        FileInfoPtr parent;
+        QString folder;   // with a trailing '/'
+        FileInfoWeakPtr usedRoot;
+        quint64 generation;
+    };
+    void Post(Request request)
+    {
+        {
+            std::lock_guard<std::mutex> lock(requestsMutex);
+            requests.push_back(std::move(request));
+        }
+        QMetaObject::invokeMethod(this, [this] { TakeRequest(); }, Qt::QueuedConnection);
+    }
+    void TakeRequest()
+    {
+        Request request;
+        {
+            std::lock_guard<std::mutex> lock(requestsMutex);
+            if (requests.empty())
+                return;
+            request = std::move(requests.front());
+            requests.pop_front();
+        }
+        List(std::move(request.parent), std::move(request.folder), std::move(request.usedRoot), request.generation);
+    }
     std::atomic<int> largestBatch{16384};
 
     // Lists `folder` (with a trailing '/') for `parent`: names first (cheap), in delivery
@@ -171,6 +209,7 @@ public:
             if (!batch.isEmpty()) {
                 delivered += batch.size();
                 NoteDelivered(batch);
+                facade->SealDelivery();
                 Q_EMIT facade->additions(usedRoot, parent, batch);
                 batch.clear();
             }
@@ -182,9 +221,12 @@ public:
         names.Release();
         if (failure.IsFailure() && !cancelled && generation == requestGeneration) {
             // Nothing shown is taken back, and the folder can be asked for again.
-            Q_EMIT facade->criticalError(ListingError(folder, failure));
+            const Common::Error error = ListingError(folder, failure);
+            facade->SealDelivery();
+            Q_EMIT facade->criticalError(error);
             Q_EMIT facade->setPopulated(parent, false);
         } else if (!cancelled && generation == requestGeneration) {
+            facade->SealDelivery();
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
             Q_EMIT facade->setPopulated(parent, true);
             Watch(folder, parent, usedRoot, std::move(entries));
@@ -243,16 +285,10 @@ private:
                     failure = mine;
             }
         };
-        const int helpers = end - begin >= 256 ? helper.maxThreadCount() : 0;
-        QSemaphore done;
-        for (int h = 0; h < helpers; ++h) {
-            helper.start([&] {
-                work();
-                done.release();
-            });
-        }
-        work();
-        done.acquire(helpers);
+        if (end - begin >= 256)
+            helpers.RunEverywhere(work);
+        else
+            work();
         for (LocalPtr &record : made) {
             if (record)
                 into << std::move(record);
@@ -320,8 +356,11 @@ private:
             if (failure.IsFailure()) {
                 // Unreadable now (its permissions changed, say): nothing is reported gone,
                 // and the failure is told once, not at every change until it mends.
-                if (!std::exchange(listing->failing, true))
-                    Q_EMIT facade->criticalError(ListingError(folder, failure));
+                if (!std::exchange(listing->failing, true)) {
+                    const Common::Error error = ListingError(folder, failure);
+                    facade->SealDelivery();
+                    Q_EMIT facade->criticalError(error);
+                }
                 continue;
             }
             listing->failing = false;
@@ -354,12 +393,15 @@ private:
             if (changes.isEmpty())
                 continue;
             NoteDelivered(changes);
+            facade->SealDelivery();
             Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, true);
         }
     }
 
     LocalFileFacade *facade;
-    QThreadPool helper;   // a thread per core (at most three) shares in describing large listings
+    std::mutex requestsMutex;   // guards requests
+    std::deque<Request> requests;
+    HelperThreads helpers;   // a thread per core (at most three) shares in describing large listings
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settle = nullptr;
     QSet<QString> dirty;
@@ -383,6 +425,7 @@ LocalFileFacade::LocalFileFacade(const QString &rootPath) : lister(new LocalList
 LocalFileFacade::~LocalFileFacade()
 {
     CancelRetrieveChildren();
+    { std::lock_guard<std::mutex> lock(shutdownGate); }   // (see ~LocalLister)
     thread.quit();
     thread.wait();
 }
@@ -458,9 +501,7 @@ void LocalFileFacade::Retrieve(const FileInfoPtr &parent)
     const quint64 generation = lister->generation;
     const FileInfoWeakPtr usedRoot = root;
     ++lister->busy;   // from the request on: the listing itself counts down when it is done
-    QMetaObject::invokeMethod(lister, [this, parent, folder, usedRoot, generation] {
-        lister->List(parent, folder, usedRoot, generation);
-    }, Qt::QueuedConnection);
+    lister->Post({parent, folder, usedRoot, generation});
 }
 
 void LocalFileFacade::RetrieveChildren(FileInfoPtr parent, const QList<FileInfoPtr> &, FileInfoPtr, bool, bool)

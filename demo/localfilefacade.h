@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 class LocalLister;
@@ -63,4 +64,8 @@ private:
     VelmoraQT::FileInfoPtr root;
     QThread thread;
     LocalLister *lister;
+    // Taken by the GUI thread before the lister's thread is stopped and by the lister as it
+    // goes: Qt's own hand-over there is invisible to ThreadSanitizer.
+    std::mutex shutdownGate;
+    friend class LocalLister;
 };

@@ -33,7 +33,8 @@ MainWindow::MainWindow(const QString &rootPath, QWidget *parent)
 
     connect(facade.get(), &LocalFileFacade::loadingChanged, this, &MainWindow::ShowLoading);
     connect(facade.get(), &VelmoraQT::FileFacade::setPopulated, this,
-            [this](VelmoraQT::FileInfoPtr parent, bool populated) {
+            [this](const VelmoraQT::FileInfoPtr &parent, bool populated) {
+                facade->OpenDelivery();
                 if (!firstLevelDone && populated && parent == facade->GetRoot()) {
                     firstLevelDone = true;
                     Q_EMIT firstLevelLoaded();

@@ -73,24 +73,28 @@ void TestDescriptors::manyFoldersUnderALowLimit()
     QHash<QString, QList<FileInfoPtr>> complete;   // the complete list of each folder
     QSet<QString> populated;
     QList<FileInfoPtr> kept;
-    connect(&facade, &FileFacade::newListOfFiles, this, [&](FileInfoWeakPtr, FileInfoPtr parent, QList<FileInfoPtr> items) {
+    connect(&facade, &FileFacade::newListOfFiles, this, [&](const FileInfoWeakPtr &, const FileInfoPtr &parent,
+                                                            const QList<FileInfoPtr> &items) {
+        facade.OpenDelivery();
         complete.insert(parent->GetFullPath(), items);
         kept += items;
     });
-    connect(&facade, &FileFacade::setPopulated, this, [&](FileInfoPtr parent, bool done) {
+    connect(&facade, &FileFacade::setPopulated, this, [&](const FileInfoPtr &parent, bool done) {
+        facade.OpenDelivery();
         if (done)
             populated.insert(parent->GetFullPath());
     });
-    QSignalSpy failures(&facade, SIGNAL(criticalError(Common::Error)));
+    int failures = 0;
+    connect(&facade, &FileFacade::criticalError, this, [&](const Common::Error &) { ++failures; });
     facade.RetrieveChildren(facade.GetRoot(), {}, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(populated.contains(root), 30000);
     const QList<FileInfoPtr> folders = complete.value(root);
     QCOMPARE(folders.size(), Folders);
     for (const FileInfoPtr &folder : folders)
         facade.RetrieveChildren(folder, {}, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!facade.IsBusy(), 60000);
-    QCOMPARE(failures.count(), 0);
-    QCOMPARE(populated.size(), Folders + 1);
+    // (Not busy means every answer has left; the last ones may still be in the queue.)
+    QTRY_VERIFY_WITH_TIMEOUT(!facade.IsBusy() && populated.size() + failures == Folders + 1, 60000);
+    QCOMPARE(failures, 0);
     for (const FileInfoPtr &folder : folders)
         QCOMPARE(complete.value(folder->GetFullPath()).size(), 2);
     QVERIFY(OpenDescriptors() < int(DescriptorLimit) / 2);

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <mutex>
+
 using namespace VelmoraQT;
 
 namespace {
@@ -427,8 +429,14 @@ void TestFileModel::deliveryFromAnotherThread()
     QObject context;
     context.moveToThread(&worker);
     const auto list = f.facade->Take({QStringLiteral("f:/r/one"), QStringLiteral("f:/r/two")});
-    QMetaObject::invokeMethod(&context, [&] { Q_EMIT f.facade->additions(f.facade->root, f.facade->root, list); },
-                              Qt::BlockingQueuedConnection);
+    // The blocking call's own hand-over lives inside Qt; this one ThreadSanitizer sees.
+    static std::mutex handOver;   // (static: made before any thread can see it)
+    { std::lock_guard<std::mutex> lock(handOver); }
+    QMetaObject::invokeMethod(&context, [&] {
+        std::lock_guard<std::mutex> lock(handOver);
+        Q_EMIT f.facade->additions(f.facade->root, f.facade->root, list);
+    }, Qt::BlockingQueuedConnection);
+    { std::lock_guard<std::mutex> lock(handOver); }
     worker.quit();
     worker.wait();
     QTRY_COMPARE(f.model.rowCount(), 2);

@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 
 #include <list>
+#include <mutex>
 
 namespace VelmoraQT {
 
@@ -15,6 +16,7 @@ public:
     // empties its entry, which a walk may be standing on; the outermost walk, which nothing
     // else stands on when it steps, erases the empty entries it meets.
     int notifying = 0;
+    mutable std::mutex deliveryGate;   // see SealDelivery
     std::shared_ptr<QFileIconProvider> defaultIconProvider = std::make_shared<QFileIconProvider>();
 };
 
@@ -87,6 +89,20 @@ void FileFacade::Notify(FileInfoPtr record)
             ++it;
         }
     }
+}
+
+} // namespace VelmoraQT
+
+namespace VelmoraQT {
+
+void FileFacade::SealDelivery() const
+{
+    std::lock_guard<std::mutex> lock(d_func()->deliveryGate);
+}
+
+void FileFacade::OpenDelivery() const
+{
+    std::lock_guard<std::mutex> lock(d_func()->deliveryGate);
 }
 
 } // namespace VelmoraQT

@@ -78,6 +78,14 @@ public:
     // Calls InfoChanged on every live observer, in order, and drops expired entries.
     void Notify(FileInfoPtr record);
 
+    // The hand-over of a delivery from the facade's thread to a receiver's, in a form a race
+    // detector sees (Qt's event queue, which carries the queued signals, is out of
+    // ThreadSanitizer's sight): the delivering thread calls SealDelivery after making what
+    // it is about to emit, and a receiver calls OpenDelivery before it reads what arrived
+    // (so its slot takes the arguments by reference). Each is an uncontended lock.
+    void SealDelivery() const;
+    void OpenDelivery() const;
+
 Q_SIGNALS:
     void rootChanged();
     void updateCompleted();

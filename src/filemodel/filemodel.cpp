@@ -32,12 +32,22 @@ void FileModel::Construct(std::shared_ptr<FileFacade> facade)
         connect(facade.get(), SIGNAL(rootChanged()), this, SLOT(RootChanged()));
     d->filter = std::make_shared<FileModelFilter>();
     connect(d->filter.get(), &FileModelFilter::filterChanged, this, &FileModel::FilterChanged);
-    if (facade)
-        connect(facade.get(), SIGNAL(criticalError(Common::Error)), this, SIGNAL(criticalError(Common::Error)));
+    if (facade) {
+        connect(facade.get(), &FileFacade::criticalError, this, [this](const Common::Error &error) {
+            OpenDelivery();
+            Q_EMIT criticalError(error);
+        });
+    }
     d->sorter = std::make_shared<FileModelSorter>();
 }
 
 FileModel::~FileModel() = default;
+
+void FileModel::OpenDelivery() const
+{
+    if (const auto &facade = d_func()->facade)
+        facade->OpenDelivery();
+}
 
 QModelIndex FileModel::index(int row, int column, const QModelIndex &parent) const
 {
@@ -257,21 +267,26 @@ void FileModel::RootChanged()
 
 void FileModel::FilterChanged() { d_func()->DelayedSort(); }
 
-void FileModel::DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> files)
+void FileModel::DirectoryChanged(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parent, const QList<FileInfoPtr> &files)
 {
-    d_func()->DirectoryChanged(std::move(usedRoot), std::move(parent), files);
+    OpenDelivery();
+    d_func()->DirectoryChanged(usedRoot, parent, files);
 }
 
 void FileModel::PerformDelayedSort() { d_func()->PerformDelayedSort(); }
 
-void FileModel::FileSystemChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> children, bool final)
+void FileModel::FileSystemChanged(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parent,
+                                  const QList<FileInfoPtr> &children, bool final)
 {
-    d_func()->FileSystemChanged(std::move(usedRoot), std::move(parent), children, final);
+    OpenDelivery();
+    d_func()->FileSystemChanged(usedRoot, parent, children, final);
 }
 
-void FileModel::DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> children)
+void FileModel::DyrectoryExpanded(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parent,
+                                  const QList<FileInfoPtr> &children)
 {
-    d_func()->DyrectoryExpanded(std::move(usedRoot), std::move(parent), children);
+    OpenDelivery();
+    d_func()->DyrectoryExpanded(usedRoot, parent, children);
 }
 
 void FileModel::ResolvedName(QString fileName, QString resolvedName)
@@ -279,9 +294,10 @@ void FileModel::ResolvedName(QString fileName, QString resolvedName)
     d_func()->resolvedNames.insert(fileName, resolvedName);
 }
 
-void FileModel::SetPopulated(FileInfoPtr parent, bool populated)
+void FileModel::SetPopulated(const FileInfoPtr &parent, bool populated)
 {
-    d_func()->SetPopulated(std::move(parent), populated);
+    OpenDelivery();
+    d_func()->SetPopulated(parent, populated);
 }
 
 } // namespace VelmoraQT

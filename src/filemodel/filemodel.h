@@ -108,18 +108,23 @@ protected:
     const FileModelPrivate *d_func() const { return d_ptr.get(); }
 
 private Q_SLOTS:
+    // The delivery slots take their arguments by reference: nothing is read before the
+    // delivery is opened (see FileFacade::OpenDelivery). The normalized signatures are the
+    // same as by value.
     void RootChanged();
     void FilterChanged();
-    void DirectoryChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> files);
+    void DirectoryChanged(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parent, const QList<FileInfoPtr> &files);
     void PerformDelayedSort();
-    void FileSystemChanged(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> children, bool final);
+    void FileSystemChanged(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parent, const QList<FileInfoPtr> &children,
+                           bool final);
     // The exported name keeps its spelling: hosts connect to it by name.
-    void DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr parent, QList<FileInfoPtr> children);
+    void DyrectoryExpanded(const FileInfoWeakPtr &usedRoot, const FileInfoPtr &parent, const QList<FileInfoPtr> &children);
     void ResolvedName(QString fileName, QString resolvedName);
-    void SetPopulated(FileInfoPtr parent, bool populated);
+    void SetPopulated(const FileInfoPtr &parent, bool populated);
 
 private:
     void Construct(std::shared_ptr<FileFacade> facade);
+    void OpenDelivery() const;
 
     std::unique_ptr<FileModelPrivate> d_ptr;
     friend class FileModelPrivate;

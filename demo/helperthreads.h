@@ -1,0 +1,78 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A few threads that share out the describing of a large listing with the thread that
+// owns them. Work is handed over and handed back under one std::mutex, which
+// ThreadSanitizer sees (a Qt pool's hand-over happens inside QtCore, out of its sight).
+// Used by one thread at a time; the threads start on first use and end with the object.
+class HelperThreads
+{
+public:
+    explicit HelperThreads(int count) : count(count) {}
+    ~HelperThreads()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    HelperThreads(const HelperThreads &) = delete;
+    HelperThreads &operator=(const HelperThreads &) = delete;
+
+    int Count() const { return count; }
+
+    // Runs `work` on every helper and on the calling thread at once; returns when all are done.
+    void RunEverywhere(const std::function<void()> &work)
+    {
+        while (int(threads.size()) < count)
+            threads.emplace_back([this] { Loop(); });
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            task = &work;
+            running = count;
+            ++round;
+        }
+        wake.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [this] { return running == 0; });
+        task = nullptr;
+    }
+
+private:
+    void Loop()
+    {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || round != seen; });
+            if (stopping)
+                return;
+            seen = round;
+            const std::function<void()> *work = task;
+            lock.unlock();
+            (*work)();
+            lock.lock();
+            if (--running == 0)
+                finished.notify_all();
+        }
+    }
+
+    const int count;
+    std::vector<std::thread> threads;
+    std::mutex mutex;   // guards everything below
+    std::condition_variable wake, finished;
+    const std::function<void()> *task = nullptr;
+    std::uint64_t round = 0;
+    int running = 0;
+    bool stopping = false;
+};
