@@ -89,20 +89,38 @@ LocalPtr EntryRecord(const std::shared_ptr<native_dir> &dir, const QString &fold
     return nullptr;
 }
 
-// What the host is told when `folder` could not be listed: that, caused by what failed.
-Common::Error ListingError(const QString &folder, const Common::Error &cause)
+constexpr std::uint32_t CannotListEntries = 0x0DE00002;
+
+// What the host is told when `folder` could not be listed (or, `partly`, some of its
+// entries could not be read): that, caused by what failed.
+Common::Error ListingError(const QString &folder, const Common::Error &cause, bool partly = false)
 {
-    return Common::Error(CannotListFolder, QStringLiteral("Cannot show the contents of %1").arg(NativeName::Display(folder)).toStdU16String(),
-                         cause, COMMON_LINE_TAG(), {{"path", folder.toStdU16String()}});
+    const QString shown = NativeName::Display(folder);
+    const QString what = partly ? QStringLiteral("Some items in %1 cannot be shown").arg(shown)
+                                : QStringLiteral("Cannot show the contents of %1").arg(shown);
+    return Common::Error(partly ? CannotListEntries : CannotListFolder, what.toStdU16String(), cause, COMMON_LINE_TAG(),
+                         {{"path", folder.toStdU16String()}});
 }
 
-// The item at `path` exists (a dangling link counts): asked of the system byte for byte.
-bool Exists(const QString &path)
+// Whether `path` is a folder now. Only "no such entry" and "not a folder" say it is gone.
+bool IsFolder(const QString &path)
 {
     QByteArray local;
     struct stat st;
-    return NativeName::Encode(path, local) && ::lstat(local.constData(), &st) == 0;
+    if (!NativeName::Encode(path, local))
+        return false;
+    if (::stat(local.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    return errno != ENOENT && errno != ENOTDIR;
 }
+
+// The failure of a folder that went while it was listed.
+Common::Error FolderGone(const QString &folder)
+{
+    return Common::Error(CannotListFolder, QStringLiteral("The folder %1 is gone").arg(NativeName::Display(folder)).toStdU16String(),
+                         Common::SystemError(ENOENT), COMMON_LINE_TAG(), {{"path", folder.toStdU16String()}});
+}
+
 
 } // namespace
 
@@ -172,17 +190,24 @@ public:
         // this lister delivers, in order: by the time this listing arrives it holds the last
         // one delivered for the folder (a refresh of the folder above re-delivers it, maybe
         // after the request left with the record of the time).
-        parent = latestFolderRecords.value(folder, parent);
+        // The root a model was made over is the record it holds for the top folder, whatever
+        // was delivered for that folder as a child before.
+        if (parent != usedRoot.lock())
+            parent = latestFolderRecords.value(folder, parent);
         ++underWay;
         Q_EMIT facade->loadingChanged(underWay, delivered);
         auto dir = native_dir::Open(folder);
         // The lookups of this listing share one descriptor, closed when it ends: however
         // many folders were listed and records live, descriptors stay few.
         const native_dir::Hold open = dir->KeepOpen();
-        SortedNames names(*dir, std::size_t(int(firstBatch)));
+        const std::size_t first = std::size_t(int(firstBatch));   // read once: it may change meanwhile
+        SortedNames names(*dir, first);
         // A folder that cannot be opened or read to its end (gone, no permission, out of
         // descriptors) is a failure, never an empty folder.
         Common::Error failure = dir->GetError();
+        // An entry that cannot be described (a dead mount inside, say) is left out and told
+        // once the listing is complete: one bad entry never hides the folder.
+        Common::Error unreadable;
 
         const std::size_t count = names.Size();
         QList<FileInfoPtr> all;   // the complete list
@@ -190,15 +215,13 @@ public:
         std::vector<Entry> entries;   // what the watch compares with
         entries.reserve(count);
         QList<FileInfoPtr> batch;
-        std::size_t batchSize = std::size_t(int(firstBatch));
+        std::size_t batchSize = first;
         bool cancelled = false;
         for (std::size_t begin = 0; begin < count && !failure.IsFailure();) {
             if (begin == names.Head())
                 names.SortRest();   // the first batch is on its way meanwhile
             const std::size_t end = std::min(count, begin + batchSize);
-            MakeRecords(dir, folder, names, begin, end, batch, failure);
-            if (failure.IsFailure())
-                break;   // what was delivered stays; the folder is not complete
+            MakeRecords(dir, folder, names, begin, end, batch, unreadable);
             all += batch;
             for (const FileInfoPtr &record : batch)
                 entries.emplace_back(*record);   // before the records leave
@@ -216,9 +239,12 @@ public:
             // Growing, but never more than half of what is left: the last batches are
             // small, so the model is done soon after the last entry was read.
             batchSize = std::min({batchSize * 4, std::size_t(int(largestBatch)),
-                                  std::max(std::size_t(int(firstBatch)), (count - begin) / 2)});
+                                  std::max(first, (count - begin) / 2)});
         }
         names.Release();
+        // Gone while it was listed: every lookup said "no such entry", which is no listing.
+        if (!failure.IsFailure() && !cancelled && !IsFolder(folder))
+            failure = FolderGone(folder);
         if (failure.IsFailure() && !cancelled && generation == requestGeneration) {
             // Nothing shown is taken back, and the folder can be asked for again.
             const Common::Error error = ListingError(folder, failure);
@@ -229,6 +255,11 @@ public:
             facade->SealDelivery();
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
             Q_EMIT facade->setPopulated(parent, true);
+            if (unreadable.IsFailure()) {
+                const Common::Error error = ListingError(folder, unreadable, true);
+                facade->SealDelivery();
+                Q_EMIT facade->criticalError(error);
+            }
             Watch(folder, parent, usedRoot, std::move(entries));
         }
         --underWay;
@@ -346,7 +377,7 @@ private:
             auto listing = listings.find(folder);
             if (listing == listings.end())
                 continue;
-            if (!Exists(folder)) {
+            if (!IsFolder(folder)) {
                 listings.erase(listing);   // the folder itself is gone; its parent reports it
                 watched.remove(folder);    // (the watcher drops a path that is gone)
                 continue;

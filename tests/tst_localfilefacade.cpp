@@ -79,6 +79,8 @@ private Q_SLOTS:
     void modelDroppedWhileDeliveriesLeave();
     void failedListingKeepsRowsAndReports();
     void undecodableNamesAreListed();
+    void folderGoneWhileListedIsAFailure();
+    void rootSetToAFolderDeliveredBefore();
 
 private:
     std::unique_ptr<QTemporaryDir> temp;
@@ -491,6 +493,44 @@ void TestLocalFileFacade::undecodableNamesAreListed()
     QVERIFY(NativeName::Encode(record->GetFullPath(), local));
     QCOMPARE(local, bad);
     QVERIFY(facade->FindChild(facade->GetRoot(), record->GetFileName()));
+}
+
+void TestLocalFileFacade::folderGoneWhileListedIsAFailure()
+{
+    const QString doomed = temp->path() + QStringLiteral("/doomed");
+    QVERIFY(QDir().mkpath(doomed));
+    for (int i = 0; i < 40; ++i)
+        Write(doomed + QStringLiteral("/f%1").arg(i), "x");
+    auto local = std::make_shared<LocalFileFacade>(doomed);
+    local->SetBatchSizes(4, 4);
+    int failures = 0, completes = 0;
+    bool populated = false;
+    // Removed on the lister's thread as the first batch leaves it.
+    connect(local.get(), &FileFacade::additions, this, [&] { QDir(doomed).removeRecursively(); }, Qt::DirectConnection);
+    connect(local.get(), &FileFacade::criticalError, this, [&] { ++failures; });
+    connect(local.get(), &FileFacade::newListOfFiles, this, [&] { ++completes; });
+    connect(local.get(), &FileFacade::setPopulated, this, [&](const FileInfoPtr &, bool done) { populated = done; });
+    local->RetrieveChildren(local->GetRoot(), {}, nullptr);
+    QTRY_VERIFY(!local->IsBusy() && failures == 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(completes, 0);
+    QVERIFY(!populated);
+}
+
+// A model made over a facade whose root became a folder it delivered as a child before.
+void TestLocalFileFacade::rootSetToAFolderDeliveredBefore()
+{
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(model->rowCount(), 7);
+    QTRY_VERIFY(!facade->IsBusy());
+    tester.reset();
+    model.reset();
+    facade->SetRoot(LocalFileFacade::MakeRecord(temp->path() + QStringLiteral("/folder")));
+    model = std::make_unique<FileModel>(facade);
+    tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model->fetchMore(QModelIndex());
+    QTRY_COMPARE(Rows(*model), (QStringList{QStringLiteral("inner"), QStringLiteral("x.txt")}));
+    QVERIFY(!model->canFetchMore(QModelIndex()));
 }
 
 QTEST_MAIN(TestLocalFileFacade)

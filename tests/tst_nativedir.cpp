@@ -162,6 +162,8 @@ void TestNativeDir::nameIsOneComponent_data()
     QTest::newRow("an absolute path") << QStringLiteral("/etc/passwd");
     QTest::newRow("cut at NUL") << QStringLiteral("file") + QChar(0) + QStringLiteral("tail");
     QTest::newRow("a lone high surrogate") << QStringLiteral("x") + QChar(0xD800);
+    // Two escaped bytes that spell "é": they would write the name of another text.
+    QTest::newRow("escapes spelling valid UTF-8") << QString(QChar(0xDCC3)) + QChar(0xDCA9);
 }
 
 void TestNativeDir::nameIsOneComponent()
@@ -170,7 +172,7 @@ void TestNativeDir::nameIsOneComponent()
     // x/y holds "file" and "inner/file"; "secret" lies two levels up: every one of them
     // exists, and none may be reached through a name.
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/x/y/inner")));
-    for (const char *path : {"/secret", "/x/y/file", "/x/y/inner/file"})
+    for (const char *path : {"/secret", "/x/y/file", "/x/y/inner/file", "/x/y/\xc3\xa9"})
         QVERIFY(::close(::open(QByteArray(base + path).constData(), O_CREAT | O_WRONLY, 0644)) == 0);
 
     const auto it = Lookup(folder + QStringLiteral("/x/y"), name);

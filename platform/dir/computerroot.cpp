@@ -34,8 +34,10 @@ file_type DriveKind(const QString &point, const QString &fs, const QString &devi
         if ((point == prefix || point.startsWith(prefix + QLatin1Char('/'))) && !point.startsWith(QLatin1String("/run/media/")))
             return ft_file;
     }
-    if (remote)
-        return fs.startsWith(QLatin1String("fuse.")) && fs != QLatin1String("fuse.sshfs") ? ft_drive_other : ft_drive_network;
+    if (remote) {
+        const bool network = !fs.startsWith(QLatin1String("fuse")) || fs == QLatin1String("fuse.sshfs");
+        return network ? ft_drive_network : fs == QLatin1String("fuseblk") ? ft_drive_fixed : ft_drive_other;
+    }
     if (fs == QLatin1String("iso9660") || fs == QLatin1String("udf"))
         return ft_drive_optical;
     if (fs == QLatin1String("tmpfs") || fs == QLatin1String("ramfs"))
@@ -68,7 +70,9 @@ bool IsRemote(const QString &fs)
         QStringLiteral("smbfs"), QStringLiteral("sshfs"), QStringLiteral("9p"), QStringLiteral("afs"),
         QStringLiteral("ceph"), QStringLiteral("glusterfs"), QStringLiteral("davfs"), QStringLiteral("lustre"),
         QStringLiteral("ncpfs"), QStringLiteral("coda")};
-    return network.contains(fs) || fs.startsWith(QLatin1String("fuse."));
+    // Every user-space file system: its daemon may never answer (fuseblk too: ntfs-3g).
+    return network.contains(fs) || fs == QLatin1String("fuse") || fs == QLatin1String("fuseblk")
+        || fs.startsWith(QLatin1String("fuse."));
 }
 
 class DriveIterator final : public EntryIterator
@@ -145,6 +149,13 @@ std::vector<Mount> ReadMountTable(Common::Error &error)
         found.push_back(Mount{point, kind, remote});
     }
     endmntent(table);
+    // A mount below a remote one is reached through it: never touched while listing either.
+    for (Mount &mount : found) {
+        for (const Mount &other : found) {
+            if (other.remote && mount.point.startsWith(other.point.endsWith(QLatin1Char('/')) ? other.point : other.point + QLatin1Char('/')))
+                mount.remote = true;
+        }
+    }
     return found;
 }
 

@@ -186,9 +186,9 @@ public:
         if (descriptor < 0) {
             const LocalName local(path);
             descriptor = local.Ok() ? ::open(local.Data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-            struct stat st;
+            struct stat st {};
             const bool open = descriptor >= 0 && fstat(descriptor, &st) == 0;
-            if (!open && local.Ok() && ::stat(local.Data(), &st) != 0)
+            if (!open && (!local.Ok() || ::stat(local.Data(), &st) != 0))
                 st.st_dev = 0;
             device = st.st_dev;
             readOnlyMount = open && OnReadOnlyMount(descriptor);

@@ -80,7 +80,24 @@ QString Decode(const char *bytes, std::size_t length)
     return out;
 }
 
+namespace {
+
+bool EncodeUnits(const QString &text, QByteArray &out);
+
+} // namespace
+
 bool Encode(const QString &text, QByteArray &out)
+{
+    if (!EncodeUnits(text, out))
+        return false;
+    // Escaped bytes that together spell valid UTF-8 would name the file whose decoded
+    // name is that text: such a text names nothing of its own.
+    return !HasEscapes(text) || Decode(out) == text;
+}
+
+namespace {
+
+bool EncodeUnits(const QString &text, QByteArray &out)
 {
     out.clear();
     out.reserve(text.size());
@@ -120,6 +137,8 @@ bool Encode(const QString &text, QByteArray &out)
     }
     return true;
 }
+
+} // namespace
 
 bool HasEscapes(const QString &text)
 {

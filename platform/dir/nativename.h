@@ -22,8 +22,10 @@ namespace NativeName {
 PLATFORM_EXPORT QString Decode(const char *bytes, std::size_t length);
 inline QString Decode(const QByteArray &bytes) { return Decode(bytes.constData(), std::size_t(bytes.size())); }
 
-// The bytes of `text` into `out`; false for text that names nothing on disk: a NUL, or a
-// surrogate that is neither half of a pair nor an escaped byte.
+// The bytes of `text` into `out`; false for text that names nothing on disk: a NUL, a
+// surrogate that is neither half of a pair nor an escaped byte, or escaped bytes that
+// together spell valid UTF-8 (Decode never makes those: the name they would write is
+// another text's).
 PLATFORM_EXPORT bool Encode(const QString &text, QByteArray &out);
 
 // Whether `text` holds an escaped byte.

@@ -93,6 +93,9 @@ public:
         // sends nothing more meanwhile. Cleared by the answer, by setPopulated, and by a
         // cancel, which also makes the folder fetchable again.
         bool fetchRequested : 1;
+        // Its listing was cancelled: further children that were already on their way merge,
+        // but leave it fetchable. A new request or a complete answer clears it.
+        bool cancelled : 1;
         bool needsSort : 1;
         bool invalidateOnDestroy : 1;
         std::weak_ptr<FileSystemNode> parent;

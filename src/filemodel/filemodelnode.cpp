@@ -22,7 +22,7 @@ const QString Node::noText;
 Node::FileSystemNode(FileInfoPtr record, std::weak_ptr<FileSystemNode> parent, bool invalidateOnDestroy,
                      std::shared_ptr<Registry> registry)
     : composedPath(false), hidden(false), symlink(false), system(false), isDir(false), isFile(false), isDrive(false),
-      isType131(false), populated(false), hasChildren(false), fetchRequested(false), needsSort(false),
+      isType131(false), populated(false), hasChildren(false), fetchRequested(false), cancelled(false), needsSort(false),
       invalidateOnDestroy(invalidateOnDestroy), parent(std::move(parent)), registry(std::move(registry))
 {
     SetInfo(std::move(record));

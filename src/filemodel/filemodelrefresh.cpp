@@ -52,6 +52,7 @@ void FileModelPrivate::FinishDelivery(const NodePtr &parent)
 {
     parent->populated = true;
     parent->fetchRequested = false;
+    parent->cancelled = false;
     SortIfPlaced(parent);
 }
 
@@ -66,6 +67,7 @@ void FileModelPrivate::SortIfPlaced(const NodePtr &parent)
 void FileModelPrivate::MarkRequested(const NodePtr &target)
 {
     target->fetchRequested = true;
+    target->cancelled = false;
 }
 
 void FileModelPrivate::RequestChildren(const NodePtr &target)
@@ -109,8 +111,10 @@ void FileModelPrivate::DyrectoryExpanded(FileInfoWeakPtr usedRoot, FileInfoPtr p
         return;
     if (!children.isEmpty())
         Merge(parent, children, Delivery::Additions);
-    // Further children: the listing goes on, so the request stays marked.
-    parent->populated = true;
+    // Further children: the listing goes on, so the request stays marked. Children of a
+    // cancelled listing that were already on their way leave the folder fetchable.
+    if (!parent->cancelled)
+        parent->populated = true;
     SortIfPlaced(parent);
     AssertInvariants();
 }
@@ -153,6 +157,7 @@ void FileModelPrivate::SetPopulated(FileInfoPtr parentRecord, bool populated)
     }
     target->populated = populated;
     target->fetchRequested = false;
+    target->cancelled = false;
 }
 
 void FileModelPrivate::StopGatherer()
@@ -171,6 +176,7 @@ void FileModelPrivate::StopGatherer()
         if (n->fetchRequested) {
             n->fetchRequested = false;
             n->populated = false;
+            n->cancelled = true;
         }
         for (const NodePtr &child : n->children) {
             if (child->isDir || !child->children.empty())
