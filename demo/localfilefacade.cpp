@@ -476,6 +476,16 @@ std::shared_ptr<LocalFileInfo> LocalFileFacade::MakeRecord(const QString &path)
     return EntryRecord(dir, dir->GetPath(), clean.mid(slash + 1));
 }
 
+bool LocalFileFacade::Reveal(const QString &path)
+{
+    const FileInfoPtr record = MakeRecord(path);
+    if (!record)
+        return false;
+    // A model makes the path of a record it never held when told it is not populated.
+    Q_EMIT setPopulated(record, false);
+    return true;
+}
+
 void LocalFileFacade::SetBatchSizes(int first, int largest)
 {
     lister->firstBatch = std::max(1, first);

@@ -45,6 +45,10 @@ public:
 
     // The record of the item at `path`, made now (one stat), or empty when there is none.
     static std::shared_ptr<LocalFileInfo> MakeRecord(const QString &path);
+    // Makes the models show the item at `path` and the folders above it, before those
+    // folders are listed (a restored selection needs its items in the tree); the folders
+    // stay fetchable. False when there is no such item below the root.
+    bool Reveal(const QString &path);
     // The first batch and the largest batch of a listing, in records.
     void SetBatchSizes(int first, int largest);
     // Whether a listing asked for has not finished, or a change on disk is being read:

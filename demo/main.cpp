@@ -1,17 +1,20 @@
-// The uikit_ext demo: a lazily loaded tree of a local folder.
+// The uikit_ext demo: the backup-source picker over a local folder.
 //
-//   uikit_ext_demo [DIR] [--screenshot FILE]
+//   uikit_ext_demo [DIR] [--include PATH]... [--exclude PATH]... [--unrelated] [--screenshot FILE]
 //
-// DIR defaults to the home folder. With --screenshot the window is rendered once the first
-// level has arrived and written to FILE as PNG; on a machine without a display that
-// happens by itself, to demo-screenshot.png in the current folder.
+// DIR defaults to the home folder. The selection is saved on exit and restored on start;
+// --include and --exclude preset it instead. --unrelated uses boxes that each stand alone.
+// With --screenshot the window is rendered once the first level and the preset selection
+// have arrived (and its size is counted) and written to FILE as PNG; on a machine without
+// a display that happens by itself, to demo-screenshot.png in the current folder.
 
 #include "application.h"
-#include "filemodel/filemodel.h"
+#include "selection/basefileselectormodel.h"
 #include "mainwindow.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QSettings>
 #include <QTimer>
 #include <QTreeView>
 
@@ -41,13 +44,21 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("uikit_ext_demo"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A lazily loaded tree of a local folder."));
+    parser.setApplicationDescription(QStringLiteral("Choose what to back up from a local folder."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The folder to show (default: the home folder)."));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Render the window once the first level has arrived, write it to FILE as PNG and quit."),
                                   QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    QCommandLineOption include(QStringLiteral("include"), QStringLiteral("Choose PATH with everything below it (repeatable)."),
+                               QStringLiteral("PATH"));
+    QCommandLineOption exclude(QStringLiteral("exclude"), QStringLiteral("Leave out PATH below a chosen folder (repeatable)."),
+                               QStringLiteral("PATH"));
+    QCommandLineOption unrelated(QStringLiteral("unrelated"), QStringLiteral("Boxes that each stand alone."));
+    parser.addOption(include);
+    parser.addOption(exclude);
+    parser.addOption(unrelated);
     parser.process(app);
 
     const QString root = QDir(parser.positionalArguments().value(0, QDir::homePath())).absolutePath();
@@ -59,28 +70,58 @@ int main(int argc, char **argv)
     if (shotFile.isEmpty() && headless)
         shotFile = QDir::current().absoluteFilePath(QStringLiteral("demo-screenshot.png"));
 
-    MainWindow window(root);
+    MainWindow window(root, parser.isSet(unrelated));
     window.show();
-    if (!shotFile.isEmpty()) {
-        QObject::connect(&window, &MainWindow::firstLevelLoaded, &window, [&] {
-            // One more turn of the event loop: the view lays out the rows that just arrived.
-            QTimer::singleShot(200, &window, [&] {
-                // Open the first visible folder, to show a second level too.
-                VelmoraQT::FileModel *model = window.Model();
-                for (int row = 0; row < model->rowCount(); ++row) {
-                    const QModelIndex index = model->index(row, 0);
-                    if (model->hasChildren(index) && !index.data().toString().startsWith(QLatin1Char('.'))) {
-                        window.View()->expand(index);
-                        break;
-                    }
-                }
-                QTimer::singleShot(300, &window, [&] {
-                    const bool saved = window.grab().save(shotFile, "PNG");
-                    std::printf("%s %s\n", saved ? "screenshot written to" : "could not write", qPrintable(shotFile));
-                    QCoreApplication::exit(saved ? 0 : 1);
-                });
-            });
+    // The preset: the command line's, else what was chosen last time.
+    QStringList includes, excludes;
+    auto absolute = [](const QStringList &paths) {
+        QStringList list;
+        for (const QString &path : paths)
+            list << QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        return list;
+    };
+    QSettings settings;
+    if (parser.isSet(include) || parser.isSet(exclude)) {
+        includes = absolute(parser.values(include));
+        excludes = absolute(parser.values(exclude));
+    } else {
+        includes = settings.value(QStringLiteral("Picker/includes")).toStringList();
+        excludes = settings.value(QStringLiteral("Picker/excludes")).toStringList();
+    }
+    if (shotFile.isEmpty()) {
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&] {
+            settings.setValue(QStringLiteral("Picker/includes"), window.Includes());
+            settings.setValue(QStringLiteral("Picker/excludes"), window.Excludes());
         });
     }
+    QObject::connect(&window, &MainWindow::firstLevelLoaded, &window, [&] {
+        if (!includes.isEmpty())
+            window.Select(includes, excludes);
+        if (shotFile.isEmpty())
+            return;
+        // Without a selection to show, open the first visible folder: a second level too.
+        if (includes.isEmpty()) {
+            QAbstractItemModel *rows = window.View()->model();
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                const QModelIndex index = rows->index(row, 0);
+                if (rows->hasChildren(index) && !index.data().toString().startsWith(QLatin1Char('.'))) {
+                    window.View()->expand(index);
+                    break;
+                }
+            }
+        }
+        auto shoot = [&] {
+            // A few turns of the event loop: the view lays out the rows that just arrived.
+            QTimer::singleShot(400, &window, [&] {
+                const bool saved = window.grab().save(shotFile, "PNG");
+                std::printf("%s %s\n", saved ? "screenshot written to" : "could not write", qPrintable(shotFile));
+                QCoreApplication::exit(saved ? 0 : 1);
+            });
+        };
+        if (window.Counting())
+            QObject::connect(&window, &MainWindow::selectionCounted, &window, shoot);
+        else
+            shoot();
+    });
     return app.exec();
 }

@@ -1,48 +1,138 @@
 #include "mainwindow.h"
 
-#include "filemodel/filemodel.h"
 #include "localfilefacade.h"
+#include "selectioncounter.h"
 
 #include "dir/nativename.h"
+#include "filemodel/fileinfofilter.h"
+#include "filemodel/filemodelfilterproxy.h"
+#include "selection/fileselectormodel.h"
+#include "selection/unrelatedfileselectormodel.h"
+#include "util/sizeformat.h"
 
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
+#include <QProgressBar>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 
-MainWindow::MainWindow(const QString &rootPath, QWidget *parent)
+using namespace VelmoraQT;
+
+namespace {
+
+QStringList ToList(const std::vector<QString> &paths)
+{
+    QStringList list;
+    for (const QString &path : paths)
+        list << path;
+    return list;
+}
+
+std::vector<QString> ToVector(const QStringList &paths) { return std::vector<QString>(paths.begin(), paths.end()); }
+
+// A path as a person reads it: the file system's root (whose path is the empty text) as
+// "/", undecodable bytes as the replacement mark.
+QString Shown(const QString &path) { return path.isEmpty() ? QStringLiteral("/") : NativeName::Display(path); }
+
+} // namespace
+
+MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
     : QMainWindow(parent),
       facade(std::make_shared<LocalFileFacade>(rootPath)),
-      model(new VelmoraQT::FileModel(facade, this)),
+      proxy(new FileModelFilterProxy(std::make_shared<FileModelSorter>(), this)),
       view(new QTreeView(this)),
-      status(new QLabel(this))
+      pattern(new QLineEdit(this)),
+      includesList(new QListWidget(this)),
+      excludesList(new QListWidget(this)),
+      sizeLabel(new QLabel(this)),
+      busy(new QProgressBar(this)),
+      status(new QLabel(this)),
+      counter(new SelectionCounter(this))
 {
-    setWindowTitle(tr("uikit_ext demo: %1").arg(rootPath));
+    if (unrelated) {
+        single = new UnrelatedFileSelectorModel(facade, this);
+        model = single;
+        connect(single, &UnrelatedFileSelectorModel::CheckStateChanged, this, &MainWindow::SelectionChanged);
+    } else {
+        tristate = new FileSelectorModel(facade, this);
+        model = tristate;
+        connect(tristate, &FileSelectorModel::CheckStateChanged, this, &MainWindow::SelectionChanged);
+    }
+    setWindowTitle(tr("Choose what to back up: %1").arg(NativeName::Display(rootPath)));
+    proxy->setSourceModel(model);
     view->setObjectName(QStringLiteral("FileTree"));
-    view->setModel(model);
+    view->setModel(proxy);
     view->setUniformRowHeights(true);   // 100,000 rows lay out without measuring each
-    view->header()->resizeSection(0, 320);
-    view->header()->resizeSection(1, 90);
-    view->header()->resizeSection(2, 80);
-    view->header()->resizeSection(3, 200);
-    setCentralWidget(view);
+    view->setSortingEnabled(true);
+    view->sortByColumn(0, Qt::AscendingOrder);
+    view->header()->resizeSection(0, 300);
+    view->header()->resizeSection(1, 80);
+    view->header()->resizeSection(2, 70);
+    view->header()->resizeSection(3, 150);
+
+    pattern->setObjectName(QStringLiteral("Pattern"));
+    pattern->setPlaceholderText(tr("Files shown, e.g. *.jpg *.png (folders always)"));
+    pattern->setClearButtonEnabled(true);
+    connect(pattern, &QLineEdit::textChanged, this, &MainWindow::PatternChanged);
+    includesList->setObjectName(QStringLiteral("Includes"));
+    excludesList->setObjectName(QStringLiteral("Excludes"));
+    sizeLabel->setObjectName(QStringLiteral("SelectionSize"));
+    busy->setRange(0, 0);   // no end known: a busy indicator
+    busy->setMaximumHeight(10);
+    busy->setTextVisible(false);
+    busy->hide();
+
+    auto *side = new QWidget(this);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(6, 0, 0, 0);
+    sideLayout->addWidget(new QLabel(tr("Show files"), side));
+    sideLayout->addWidget(pattern);
+    sideLayout->addWidget(new QLabel(single ? tr("Selected") : tr("Included"), side));
+    sideLayout->addWidget(includesList, 2);
+    auto *excludesCaption = new QLabel(tr("Excluded"), side);
+    sideLayout->addWidget(excludesCaption);
+    sideLayout->addWidget(excludesList, 1);
+    excludesCaption->setVisible(!single);
+    excludesList->setVisible(!single);
+    sideLayout->addWidget(new QLabel(tr("The selection holds"), side));
+    sideLayout->addWidget(sizeLabel);
+    sideLayout->addWidget(busy);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(view);
+    splitter->addWidget(side);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
     status->setObjectName(QStringLiteral("StatusLine"));
     statusBar()->addWidget(status, 1);
-    resize(900, 600);
+    resize(1100, 650);
 
+    connect(counter, &SelectionCounter::counted, this, [this](qint64 files, qint64 bytes) {
+        counting = false;
+        busy->hide();
+        const QString size = CreateDataSize(double(bytes), -1, DataSize::ZeroAsNumber)->ToString(0);
+        sizeLabel->setText(tr("%n file(s), %1", nullptr, int(std::min<qint64>(files, INT_MAX))).arg(size));
+        Q_EMIT selectionCounted();
+    });
     connect(facade.get(), &LocalFileFacade::loadingChanged, this, &MainWindow::ShowLoading);
-    connect(facade.get(), &VelmoraQT::FileFacade::setPopulated, this,
-            [this](const VelmoraQT::FileInfoPtr &parent, bool populated) {
-                facade->OpenDelivery();
-                if (!firstLevelDone && populated && parent == facade->GetRoot()) {
-                    firstLevelDone = true;
-                    Q_EMIT firstLevelLoaded();
-                }
-            }, Qt::QueuedConnection);
+    connect(facade.get(), &FileFacade::setPopulated, this, [this](const FileInfoPtr &parent, bool populated) {
+        facade->OpenDelivery();
+        if (!firstLevelDone && populated && parent == facade->GetRoot()) {
+            firstLevelDone = true;
+            Q_EMIT firstLevelLoaded();
+        }
+    }, Qt::QueuedConnection);
     // A folder that could not be read: the status line says which and why until the next
     // one fails. (The rows shown stay; expanding or refreshing asks again.)
-    connect(model, &VelmoraQT::FileModel::criticalError, this, [this](const Common::Error &error) {
+    connect(model, &FileModel::criticalError, this, [this](const Common::Error &error) {
         QString reason;
         for (const Common::Error &step : error.Chain()) {
             if (step.Module() == Common::SystemModule)
@@ -61,12 +151,65 @@ MainWindow::MainWindow(const QString &rootPath, QWidget *parent)
         }
     });
     ShowLoading(0, 0);
+    SelectionChanged();
     model->fetchMore(QModelIndex());
 }
 
 MainWindow::~MainWindow()
 {
     view->setModel(nullptr);
+}
+
+void MainWindow::Select(const QStringList &includes, const QStringList &excludes)
+{
+    // A choice is kept as paths of items the tree shows, and an exclude counts where the
+    // tree shows it: the items come first.
+    for (const QString &path : includes + excludes)
+        facade->Reveal(path);
+    if (tristate) {
+        tristate->SetSelectedItems(ToVector(includes), ToVector(excludes));
+    } else {
+        single->ClearSelection();
+        for (const QString &path : includes)
+            single->setData(single->GetIndexByPath(path, 0), Qt::Checked, Qt::CheckStateRole);
+    }
+    // Show the chosen items: their folders open.
+    for (const QString &path : includes) {
+        const QModelIndex index = proxy->mapFromSource(model->GetIndexByPath(path, 0));
+        for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
+            view->expand(above);
+    }
+}
+
+QStringList MainWindow::Includes() const
+{
+    return ToList(tristate ? tristate->GetIncludedPaths() : single->GetIncludedPaths());
+}
+
+QStringList MainWindow::Excludes() const
+{
+    return tristate ? ToList(tristate->GetExcludedPaths()) : QStringList();
+}
+
+void MainWindow::SelectionChanged()
+{
+    const QStringList includes = Includes(), excludes = Excludes();
+    includesList->clear();
+    for (const QString &path : includes)
+        includesList->addItem(Shown(path));
+    excludesList->clear();
+    for (const QString &path : excludes)
+        excludesList->addItem(Shown(path));
+    counting = true;
+    busy->show();
+    sizeLabel->setText(tr("Counting…"));
+    counter->Count(includes, excludes);
+}
+
+void MainWindow::PatternChanged(const QString &text)
+{
+    const QStringList patterns = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    proxy->SetFilter(patterns.isEmpty() ? nullptr : std::make_shared<FileInfoFilterExtensions>(patterns));
 }
 
 void MainWindow::ShowLoading(int listingsUnderWay, qint64 recordsDelivered)

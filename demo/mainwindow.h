@@ -1,42 +1,71 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <memory>
 
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
 class QTreeView;
 class LocalFileFacade;
+class SelectionCounter;
 
 namespace VelmoraQT {
-class FileModel;
+class BaseFileSelectorModel;
+class FileModelFilterProxy;
+class FileSelectorModel;
+class UnrelatedFileSelectorModel;
 }
 
-// The demo's window: a tree of a folder of the local file system, folders expandable on
-// demand, with a status line that counts the loaded items, tells while a folder loads and
-// which folder could not be read.
+// The backup-source picker: the tree of a folder with tri-state boxes (or, `unrelated`,
+// boxes that each stand alone), sortable by its headers, a pattern field that narrows the
+// files shown, the include and exclude lists as they change, and what the selection holds
+// (files and bytes, counted on a worker thread). The status line counts the loaded items,
+// tells while a folder loads and which folder could not be read.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(const QString &rootPath, QWidget *parent = nullptr);
+    MainWindow(const QString &rootPath, bool unrelated, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     QTreeView *View() const { return view; }
-    VelmoraQT::FileModel *Model() const { return model; }
+    VelmoraQT::BaseFileSelectorModel *Model() const { return model; }
+    // Chooses the items (the tree shows them first); what was chosen before is replaced.
+    void Select(const QStringList &includes, const QStringList &excludes);
+    QStringList Includes() const;
+    QStringList Excludes() const;
+    bool Counting() const { return counting; }
 
 Q_SIGNALS:
-    // The rows of the top level have all arrived.
+    // The rows of the top level have all arrived (or the top folder could not be read).
     void firstLevelLoaded();
+    // The size of the current selection is shown.
+    void selectionCounted();
 
 private:
     void ShowLoading(int listingsUnderWay, qint64 recordsDelivered);
+    void SelectionChanged();
+    void PatternChanged(const QString &text);
 
     std::shared_ptr<LocalFileFacade> facade;
-    VelmoraQT::FileModel *model;
+    VelmoraQT::BaseFileSelectorModel *model;
+    VelmoraQT::FileSelectorModel *tristate = nullptr;
+    VelmoraQT::UnrelatedFileSelectorModel *single = nullptr;
+    VelmoraQT::FileModelFilterProxy *proxy;
     QTreeView *view;
+    QLineEdit *pattern;
+    QListWidget *includesList;
+    QListWidget *excludesList;
+    QLabel *sizeLabel;
+    QProgressBar *busy;
     QLabel *status;
+    SelectionCounter *counter;
     bool firstLevelDone = false;
+    bool counting = false;
     QString failure;   // the last folder that could not be read, and why
     int lastUnderWay = 0;
     qint64 lastDelivered = 0;

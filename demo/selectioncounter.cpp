@@ -1,0 +1,98 @@
+#include "selectioncounter.h"
+
+#include "dir/nativename.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+SelectionCounter::SelectionCounter(QObject *parent) : QObject(parent), worker([this] { Run(); }) {}
+
+SelectionCounter::~SelectionCounter()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    ++generation;   // a walk under way stops at its next entry
+    wake.notify_all();
+    worker.join();
+}
+
+void SelectionCounter::Count(const QStringList &includes, const QStringList &excludes)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.clear();
+        queue.push_back(Request{includes, excludes, ++generation});
+    }
+    wake.notify_all();
+}
+
+void SelectionCounter::Run()
+{
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping)
+                return;
+            request = std::move(queue.front());
+            queue.pop_front();
+        }
+        auto local = [](const QString &path) {
+            QByteArray bytes;
+            return NativeName::Encode(path, bytes) ? bytes : QByteArray();
+        };
+        QList<QByteArray> excludes;
+        for (const QString &exclude : request.excludes)
+            excludes << local(exclude);
+        qint64 files = 0, bytes = 0;
+        for (const QString &include : request.includes) {
+            const QByteArray path = local(include);
+            if (path.isEmpty() && !include.isEmpty())
+                continue;
+            Walk(path.isEmpty() ? QByteArray("/") : path, excludes, request.generation, files, bytes);
+        }
+        if (generation != request.generation)
+            continue;   // a newer count is waiting
+        const quint64 done = request.generation;
+        QMetaObject::invokeMethod(this, [this, files, bytes, done] {
+            if (generation == done)
+                Q_EMIT counted(files, bytes);
+        }, Qt::QueuedConnection);
+    }
+}
+
+void SelectionCounter::Walk(const QByteArray &path, const QList<QByteArray> &excludes, quint64 wanted, qint64 &files,
+                            qint64 &bytes)
+{
+    if (generation != wanted)
+        return;
+    for (const QByteArray &exclude : excludes) {
+        if (path == exclude)
+            return;
+    }
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ++files;
+        bytes += S_ISREG(st.st_mode) ? st.st_size : 0;
+        return;
+    }
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = path.endsWith('/') ? path : path + '/';
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        Walk(prefix + name, excludes, wanted, files, bytes);
+        if (generation != wanted)
+            break;
+    }
+    ::closedir(dir);
+}
