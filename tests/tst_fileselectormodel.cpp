@@ -90,6 +90,11 @@ class TestFileSelectorModel : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<QList<QPersistentModelIndex>>();
+        qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
+    }
     void pathTableAndFlags();
     void boxesFollowTheLists();
     void listsStayMinimal();
