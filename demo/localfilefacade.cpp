@@ -459,6 +459,9 @@ LocalFileFacade::~LocalFileFacade()
     { std::lock_guard<std::mutex> lock(shutdownGate); }   // (see ~LocalLister)
     thread.quit();
     thread.wait();
+    // And back: the lister, deleted on its thread before wait() returns, is done with the
+    // gate (and everything else here) before this object's memory goes.
+    { std::lock_guard<std::mutex> lock(shutdownGate); }
 }
 
 std::shared_ptr<LocalFileInfo> LocalFileFacade::MakeRecord(const QString &path)

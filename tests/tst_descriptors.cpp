@@ -85,7 +85,7 @@ void TestDescriptors::manyFoldersUnderALowLimit()
             populated.insert(parent->GetFullPath());
     });
     int failures = 0;
-    connect(&facade, &FileFacade::criticalError, this, [&](const Common::Error &) { ++failures; });
+    connect(&facade, &FileFacade::criticalError, this, [&](const Common::Error &) { facade.OpenDelivery(); ++failures; });
     facade.RetrieveChildren(facade.GetRoot(), {}, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(populated.contains(root), 30000);
     const QList<FileInfoPtr> folders = complete.value(root);

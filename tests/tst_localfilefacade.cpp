@@ -507,9 +507,13 @@ void TestLocalFileFacade::folderGoneWhileListedIsAFailure()
     bool populated = false;
     // Removed on the lister's thread as the first batch leaves it.
     connect(local.get(), &FileFacade::additions, this, [&] { QDir(doomed).removeRecursively(); }, Qt::DirectConnection);
-    connect(local.get(), &FileFacade::criticalError, this, [&] { ++failures; });
-    connect(local.get(), &FileFacade::newListOfFiles, this, [&] { ++completes; });
-    connect(local.get(), &FileFacade::setPopulated, this, [&](const FileInfoPtr &, bool done) { populated = done; });
+    // (Each receiver opens the delivery before its arguments are touched, or go.)
+    connect(local.get(), &FileFacade::criticalError, this, [&] { local->OpenDelivery(); ++failures; });
+    connect(local.get(), &FileFacade::newListOfFiles, this, [&] { local->OpenDelivery(); ++completes; });
+    connect(local.get(), &FileFacade::setPopulated, this, [&](const FileInfoPtr &, bool done) {
+        local->OpenDelivery();
+        populated = done;
+    });
     local->RetrieveChildren(local->GetRoot(), {}, nullptr);
     QTRY_VERIFY(!local->IsBusy() && failures == 1);
     QCoreApplication::processEvents();
