@@ -6,6 +6,7 @@
 #include "support/usersandbox.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace VelmoraQT;
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void filters();
     void proxyFiltersSortsAndProvides();
     void userPlacesSorterKeepsTheComputerLast();
+    void nameOrderIsTheSortersExactly();
 };
 
 void TestFileInfoFilter::filters_data()
@@ -184,6 +186,46 @@ void TestFileInfoFilter::userPlacesSorterKeepsTheComputerLast()
     QCOMPARE(Rows(proxy).last(), QStringLiteral("Computer"));
     proxy.sort(0, Qt::DescendingOrder);
     QCOMPARE(Rows(proxy).first(), QStringLiteral("Computer"));
+}
+
+// The proxy's cached name keys give exactly the sorter's order: names in several scripts,
+// letter case, digits, the same name in folders and files.
+void TestFileInfoFilter::nameOrderIsTheSortersExactly()
+{
+    auto facade = std::make_shared<ScriptedFacade>();
+    FileModel model(facade);
+    auto sorter = std::make_shared<FileModelSorter>();
+    FileModelFilterProxy proxy(sorter);
+    proxy.setSourceModel(&model);
+    model.fetchMore(QModelIndex());
+    const QStringList words{QStringLiteral("report"), QStringLiteral("Report"), QStringLiteral("résumé"), QStringLiteral("Resume"),
+                            QStringLiteral("Straße"), QStringLiteral("strasse"), QStringLiteral("Отчёт"), QStringLiteral("отчет"),
+                            QStringLiteral("写真"), QStringLiteral("報告"), QStringLiteral("file10"), QStringLiteral("file9"),
+                            QStringLiteral("a b"), QStringLiteral("a_b"), QStringLiteral("ÆON"), QStringLiteral("aeon"), QStringLiteral(".dot")};
+    QRandomGenerator random(7);
+    QStringList specs;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = words[random.bounded(words.size())] + QString::number(random.bounded(5));
+        const QString spec = (random.bounded(3) ? QStringLiteral("f:/r/") : QStringLiteral("d:/r/")) + name;
+        if (!specs.contains(spec) && !specs.contains(QStringLiteral("f:/r/") + name) && !specs.contains(QStringLiteral("d:/r/") + name))
+            specs << spec;
+    }
+    facade->Add(QStringLiteral("/r"), specs);
+    QTRY_COMPARE(proxy.rowCount(), specs.size());
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        proxy.sort(0, order);
+        QList<FileInfoPtr> expected;
+        for (int row = 0; row < model.rowCount(); ++row)
+            expected << model.GetFileInfo(model.index(row, 0));
+        std::stable_sort(expected.begin(), expected.end(), [&](const FileInfoPtr &a, const FileInfoPtr &b) {
+            return order == Qt::AscendingOrder ? sorter->Compare(0, a, b) : sorter->Compare(0, b, a);
+        });
+        for (int row = 0; row < proxy.rowCount(); ++row) {
+            const FileInfoPtr shown = model.GetFileInfo(proxy.mapToSource(proxy.index(row, 0)));
+            // Rows the sorter calls equal may stand in either order; none are here.
+            QCOMPARE(shown->GetFullPath(), expected[row]->GetFullPath());
+        }
+    }
 }
 
 QTEST_MAIN(TestFileInfoFilter)

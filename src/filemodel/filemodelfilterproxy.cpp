@@ -2,23 +2,41 @@
 
 #include "filemodel/filemodel.h"
 
+#include <typeinfo>
+
 namespace VelmoraQT {
 
 FileInfoProxyAbstract::~FileInfoProxyAbstract() = default;
 
 FileModelFilterProxy::FileModelFilterProxy() : FileModelFilterProxy(static_cast<QObject *>(nullptr)) {}
 
-FileModelFilterProxy::FileModelFilterProxy(QObject *parent) : QSortFilterProxyModel(parent) {}
+FileModelFilterProxy::FileModelFilterProxy(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    connect(this, &QAbstractProxyModel::sourceModelChanged, this, [this] {
+        nameKeys.clear();
+        if (!sourceModel())
+            return;
+        connect(sourceModel(), &QAbstractItemModel::dataChanged, this, &FileModelFilterProxy::DropKeys);
+        // Records go with their rows: their keys go too (a key's weak pointer holds the
+        // record's memory, made in one piece with its count).
+        auto dropAll = [this] { nameKeys.clear(); };
+        connect(sourceModel(), &QAbstractItemModel::rowsRemoved, this, dropAll);
+        connect(sourceModel(), &QAbstractItemModel::modelReset, this, dropAll);
+    });
+}
 
 FileModelFilterProxy::FileModelFilterProxy(std::shared_ptr<FileInfoFilterAbstract> filter,
                                            std::shared_ptr<FileModelSorter> sorter, QObject *parent)
-    : QSortFilterProxyModel(parent), filter(std::move(filter)), sorter(std::move(sorter))
+    : FileModelFilterProxy(parent)
 {
+    this->filter = std::move(filter);
+    this->sorter = std::move(sorter);
 }
 
 FileModelFilterProxy::FileModelFilterProxy(std::shared_ptr<FileModelSorter> sorter, QObject *parent)
-    : QSortFilterProxyModel(parent), sorter(std::move(sorter))
+    : FileModelFilterProxy(parent)
 {
+    this->sorter = std::move(sorter);
 }
 
 FileModelFilterProxy::~FileModelFilterProxy() = default;
@@ -32,6 +50,7 @@ void FileModelFilterProxy::SetFilter(std::shared_ptr<FileInfoFilterAbstract> new
 void FileModelFilterProxy::SetSorter(std::shared_ptr<FileModelSorter> newSorter)
 {
     sorter = std::move(newSorter);
+    nameKeys.clear();
     invalidate();
 }
 
@@ -61,7 +80,63 @@ bool FileModelFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &
     if (!sorter)
         return QSortFilterProxyModel::lessThan(left, right);
     const std::shared_ptr<FileInfo> a = RecordOf(left), b = RecordOf(right);
-    return a && b && sorter->Compare(unsigned(sortColumn()), a, b);
+    if (!a || !b)
+        return false;
+    if (!UsesNameKeys())
+        return sorter->Compare(unsigned(sortColumn()), a, b);
+    const NameKey &ka = KeyOf(a), &kb = KeyOf(b);   // (map nodes stay put as others are added)
+    if (ka.folder != kb.folder)
+        return ka.folder;
+    int order = ka.name.compare(kb.name);
+    if (order == 0)
+        order = ka.path.compare(kb.path);
+    return order < 0;
+}
+
+bool FileModelFilterProxy::UsesNameKeys() const
+{
+    // Only the name rule of the plain sorter: a derived one may order otherwise.
+    if (sortColumn() != 0 || !sorter || typeid(*sorter) != typeid(FileModelSorter))
+        return false;
+    const QLocale now;
+    if (now != keysLocale) {
+        nameKeys.clear();
+        keysLocale = now;
+        collator = QCollator(now);
+    }
+    // Rows that went in a layout change (a large batch) leave keys behind: swept when the
+    // table has doubled since the last sweep.
+    if (nameKeys.size() > 2 * keysAfterSweep + 1024) {
+        for (auto it = nameKeys.begin(); it != nameKeys.end();)
+            it = it->second.owner.expired() ? nameKeys.erase(it) : std::next(it);
+        keysAfterSweep = nameKeys.size();
+    }
+    return true;
+}
+
+const FileModelFilterProxy::NameKey &FileModelFilterProxy::KeyOf(const std::shared_ptr<FileInfo> &record) const
+{
+    auto found = nameKeys.find(record.get());
+    // The entry's weak pointer keeps the old record's control block alive, so a record
+    // made later at the same address has another owner.
+    if (found != nameKeys.end() && !found->second.owner.owner_before(record) && !record.owner_before(found->second.owner))
+        return found->second;
+    NameKey key{record, record->IsDir(), collator.sortKey(record->GetFileName()), collator.sortKey(record->GetPath())};
+    if (found != nameKeys.end()) {
+        found->second = std::move(key);
+        return found->second;
+    }
+    return nameKeys.emplace(record.get(), std::move(key)).first->second;
+}
+
+void FileModelFilterProxy::DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (nameKeys.empty() || !topLeft.isValid())
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (const std::shared_ptr<FileInfo> record = RecordOf(topLeft.sibling(row, 0)))
+            nameKeys.erase(record.get());
+    }
 }
 
 QVariant FileModelFilterProxy::data(const QModelIndex &index, int role) const

@@ -6,9 +6,12 @@
 #include "filemodel/fileinfofilter.h"
 #include "filemodel/filemodelsorter.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QSortFilterProxyModel>
 
 #include <memory>
+#include <unordered_map>
 
 namespace VelmoraQT {
 
@@ -52,6 +55,28 @@ protected:
 
 private:
     std::shared_ptr<FileInfo> RecordOf(const QModelIndex &sourceIndex) const;
+
+    // The name column's order under a plain FileModelSorter, from keys made once per
+    // record: folders first, then the collation keys of the file name and of the path. A
+    // collation key compares as the collator does, so the order is the sorter's; a proxy
+    // re-sorts every loaded level on each layout change of its source (a click on a box),
+    // and comparing keys is many times cheaper than collating two texts. Keys belong to
+    // their record (a record refreshed in place drops its key with the source's
+    // dataChanged) and to the default locale they were made in.
+    struct NameKey
+    {
+        std::weak_ptr<FileInfo> owner;   // keeps the address from naming another record
+        bool folder;
+        QCollatorSortKey name, path;
+    };
+    bool UsesNameKeys() const;
+    const NameKey &KeyOf(const std::shared_ptr<FileInfo> &record) const;
+    void DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
+    mutable std::unordered_map<const FileInfo *, NameKey> nameKeys;
+    mutable QLocale keysLocale;
+    mutable QCollator collator;
+    mutable std::size_t keysAfterSweep = 0;
 
     std::shared_ptr<FileInfoFilterAbstract> filter;
     std::shared_ptr<FileModelSorter> sorter;
