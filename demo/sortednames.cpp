@@ -75,7 +75,8 @@ SortedNames::SortedNames(native_dir &dir, std::size_t wantedHead) : names(dir.En
     if (head == 0)
         return;
     std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(head), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return CompareKeys(names.Local(a), names.Local(b)) < 0;
+        const int folded = CompareKeys(names.Local(a), names.Local(b));
+        return folded != 0 ? folded < 0 : ExactlyBefore(a, b);
     });
 }
 
@@ -91,8 +92,10 @@ void SortedNames::SortRest()
             AppendKey(names.Local(i), keys);
             keyEnds.push_back(std::uint32_t(keys.size()));
         }
-        std::sort(order.begin() + std::ptrdiff_t(head), order.end(),
-                  [this](std::uint32_t a, std::uint32_t b) { return Key(a) < Key(b); });
+        std::sort(order.begin() + std::ptrdiff_t(head), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            const int folded = Key(a).compare(Key(b));
+            return folded != 0 ? folded < 0 : ExactlyBefore(a, b);
+        });
     }
     head = order.size();
     ReleaseKeys();
@@ -125,6 +128,13 @@ void SortedNames::AppendKey(std::string_view name, std::string &into)
     KeyBytes key(name);
     for (unsigned char byte; key.Next(byte);)
         into.push_back(char(byte));
+}
+
+bool SortedNames::ExactlyBefore(std::uint32_t a, std::uint32_t b) const
+{
+    // Names equal but for letter case are two files, ordered as the model orders them: by
+    // their UTF-16 units. (Rare: only such twins get here.)
+    return names.Name(a).compare(names.Name(b), Qt::CaseSensitive) < 0;
 }
 
 std::string_view SortedNames::Key(std::uint32_t i) const

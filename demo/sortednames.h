@@ -10,8 +10,8 @@
 #include <vector>
 
 // The entry names of a folder in the order the model requires (without regard to letter
-// case, as QString::compare(Qt::CaseInsensitive) orders them), the first `head` of them
-// ready first.
+// case, as QString::compare(Qt::CaseInsensitive) orders them; names equal but for it by
+// their exact text), the first `head` of them ready first.
 //
 // A name's sort key is its UTF-16 code units case-folded as that comparison folds them
 // (unit by unit; a surrogate pair by its code point, in its low unit), each unit written
@@ -40,6 +40,8 @@ public:
 
 private:
     std::string_view Key(std::uint32_t i) const;
+    // The tie-break of names whose keys are equal.
+    bool ExactlyBefore(std::uint32_t a, std::uint32_t b) const;
     void ReleaseKeys();
 
     native_dir::NameList names;

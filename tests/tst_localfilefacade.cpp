@@ -187,6 +187,27 @@ void TestLocalFileFacade::keysOrderAsTheModelCompares()
             QVERIFY2(sign(keyA.compare(keyB)) == expected, pair.constData());
         }
     }
+    // Names equal but for letter case come in their exact order, in the head as in the rest.
+    const QString twins = temp->path() + QStringLiteral("/twins");
+    QVERIFY(QDir().mkpath(twins));
+    QStringList expected;
+    for (int i = 0; i < 60; ++i) {
+        for (const QString &name : {QStringLiteral("n%1x").arg(i), QStringLiteral("N%1X").arg(i), QStringLiteral("N%1x").arg(i)}) {
+            Write(twins + QLatin1Char('/') + name, "t");
+            expected << name;
+        }
+    }
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+    });
+    auto dir = native_dir::Open(twins);
+    SortedNames sorted(*dir, 7);
+    sorted.SortRest();
+    QStringList listed;
+    for (std::size_t i = 0; i < sorted.Size(); ++i)
+        listed << sorted.Name(i);
+    QCOMPARE(listed, expected);
 }
 
 // The facade sorts by folded keys of its own; the model bisects with QString::compare. Names

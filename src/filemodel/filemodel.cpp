@@ -41,7 +41,11 @@ void FileModel::Construct(std::shared_ptr<FileFacade> facade)
     d->sorter = std::make_shared<FileModelSorter>();
 }
 
-FileModel::~FileModel() = default;
+FileModel::~FileModel()
+{
+    // Deliveries still queued for this model are destroyed with it, here: opened first.
+    OpenDelivery();
+}
 
 void FileModel::OpenDelivery() const
 {
