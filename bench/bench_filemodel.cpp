@@ -737,6 +737,10 @@ struct Figures
     std::vector<double> ms, kb, stall, first;
 };
 
+// Measurements that failed: the run then fails too, so that a child that crashes (under a
+// sanitizer, say) is never a quiet success.
+int failedMeasurements = 0;
+
 bool Measure(const QStringList &args, Figures &into, int timeoutMs = 600000)
 {
     QProcess child;
@@ -744,6 +748,7 @@ bool Measure(const QStringList &args, Figures &into, int timeoutMs = 600000)
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
     if (!child.waitForFinished(timeoutMs) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         std::fprintf(stderr, "measurement %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+        ++failedMeasurements;
         return false;
     }
     const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split(' ');
@@ -950,5 +955,5 @@ int main(int argc, char **argv)
         MemoryBulkCase("in-memory bulk change: a complete list without every other entry of a folder of N",
                        QStringLiteral("memory-remove"), memorySmall, memoryLarge, rounds);
     }
-    return 0;
+    return failedMeasurements == 0 ? 0 : 1;
 }
