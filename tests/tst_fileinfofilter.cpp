@@ -212,8 +212,9 @@ void TestFileInfoFilter::nameOrderIsTheSortersExactly()
     }
     facade->Add(QStringLiteral("/r"), specs);
     QTRY_COMPARE(proxy.rowCount(), specs.size());
-    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    auto checkOrder = [&](Qt::SortOrder order) {
         proxy.sort(0, order);
+        QCoreApplication::processEvents();
         QList<FileInfoPtr> expected;
         for (int row = 0; row < model.rowCount(); ++row)
             expected << model.GetFileInfo(model.index(row, 0));
@@ -225,7 +226,25 @@ void TestFileInfoFilter::nameOrderIsTheSortersExactly()
             // Rows the sorter calls equal may stand in either order; none are here.
             QCOMPARE(shown->GetFullPath(), expected[row]->GetFullPath());
         }
-    }
+    };
+    checkOrder(Qt::AscendingOrder);
+    checkOrder(Qt::DescendingOrder);
+    // Rows go and come (freed rows' keys must not name new ones), a layout change of the
+    // source's own (a box's change would name no parents) in between.
+    QStringList kept;
+    for (int i = 0; i < specs.size(); i += 2)
+        kept << specs[i].mid(2);
+    facade->Complete(QStringLiteral("/r"), kept);
+    QTRY_COMPARE(proxy.rowCount(), kept.size());
+    QStringList more;
+    for (int i = 0; i < 40; ++i)
+        more << QStringLiteral("f:/r/") + words[random.bounded(words.size())] + QStringLiteral("-new%1").arg(i);
+    facade->Add(QStringLiteral("/r"), more);
+    QTRY_COMPARE(proxy.rowCount(), kept.size() + more.size());
+    Q_EMIT model.layoutAboutToBeChanged();
+    Q_EMIT model.layoutChanged();
+    checkOrder(Qt::AscendingOrder);
+    checkOrder(Qt::DescendingOrder);
 }
 
 QTEST_MAIN(TestFileInfoFilter)

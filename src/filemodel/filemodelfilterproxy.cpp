@@ -17,11 +17,16 @@ FileModelFilterProxy::FileModelFilterProxy(QObject *parent) : QSortFilterProxyMo
         if (!sourceModel())
             return;
         connect(sourceModel(), &QAbstractItemModel::dataChanged, this, &FileModelFilterProxy::DropKeys);
-        // Records go with their rows: their keys go too (a key's weak pointer holds the
-        // record's memory, made in one piece with its count).
         auto dropAll = [this] { nameKeys.clear(); };
         connect(sourceModel(), &QAbstractItemModel::rowsRemoved, this, dropAll);
+        connect(sourceModel(), &QAbstractItemModel::rowsMoved, this, dropAll);
         connect(sourceModel(), &QAbstractItemModel::modelReset, this, dropAll);
+        connect(sourceModel(), &QAbstractItemModel::layoutChanged, this,
+                [this](const QList<QPersistentModelIndex> &parents, QAbstractItemModel::LayoutChangeHint hint) {
+                    // A box's change names no parents and gives no hint: its rows stay.
+                    if (!parents.isEmpty() || hint != QAbstractItemModel::NoLayoutChangeHint)
+                        nameKeys.clear();
+                });
     });
 }
 
@@ -79,18 +84,19 @@ bool FileModelFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &
 {
     if (!sorter)
         return QSortFilterProxyModel::lessThan(left, right);
+    if (UsesNameKeys()) {
+        const NameKey *a = KeyOf(left), *b = KeyOf(right);   // (map nodes stay put as others are added)
+        if (!a || !b)
+            return false;
+        if (a->folder != b->folder)
+            return a->folder;
+        int order = a->name.compare(b->name);
+        if (order == 0)
+            order = a->path.compare(b->path);
+        return order < 0;
+    }
     const std::shared_ptr<FileInfo> a = RecordOf(left), b = RecordOf(right);
-    if (!a || !b)
-        return false;
-    if (!UsesNameKeys())
-        return sorter->Compare(unsigned(sortColumn()), a, b);
-    const NameKey &ka = KeyOf(a), &kb = KeyOf(b);   // (map nodes stay put as others are added)
-    if (ka.folder != kb.folder)
-        return ka.folder;
-    int order = ka.name.compare(kb.name);
-    if (order == 0)
-        order = ka.path.compare(kb.path);
-    return order < 0;
+    return a && b && sorter->Compare(unsigned(sortColumn()), a, b);
 }
 
 bool FileModelFilterProxy::UsesNameKeys() const
@@ -104,39 +110,28 @@ bool FileModelFilterProxy::UsesNameKeys() const
         keysLocale = now;
         collator = QCollator(now);
     }
-    // Rows that went in a layout change (a large batch) leave keys behind: swept when the
-    // table has doubled since the last sweep.
-    if (nameKeys.size() > 2 * keysAfterSweep + 1024) {
-        for (auto it = nameKeys.begin(); it != nameKeys.end();)
-            it = it->second.owner.expired() ? nameKeys.erase(it) : std::next(it);
-        keysAfterSweep = nameKeys.size();
-    }
     return true;
 }
 
-const FileModelFilterProxy::NameKey &FileModelFilterProxy::KeyOf(const std::shared_ptr<FileInfo> &record) const
+const FileModelFilterProxy::NameKey *FileModelFilterProxy::KeyOf(const QModelIndex &sourceIndex) const
 {
-    auto found = nameKeys.find(record.get());
-    // The entry's weak pointer keeps the old record's control block alive, so a record
-    // made later at the same address has another owner.
-    if (found != nameKeys.end() && !found->second.owner.owner_before(record) && !record.owner_before(found->second.owner))
-        return found->second;
-    NameKey key{record, record->IsDir(), collator.sortKey(record->GetFileName()), collator.sortKey(record->GetPath())};
-    if (found != nameKeys.end()) {
-        found->second = std::move(key);
-        return found->second;
-    }
-    return nameKeys.emplace(record.get(), std::move(key)).first->second;
+    const void *node = sourceIndex.internalPointer();
+    const auto found = nameKeys.find(node);
+    if (found != nameKeys.end())
+        return &found->second;
+    const std::shared_ptr<FileInfo> record = RecordOf(sourceIndex);
+    if (!record)
+        return nullptr;
+    NameKey key{record->IsDir(), collator.sortKey(record->GetFileName()), collator.sortKey(record->GetPath())};
+    return &nameKeys.emplace(node, std::move(key)).first->second;
 }
 
 void FileModelFilterProxy::DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
     if (nameKeys.empty() || !topLeft.isValid())
         return;
-    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-        if (const std::shared_ptr<FileInfo> record = RecordOf(topLeft.sibling(row, 0)))
-            nameKeys.erase(record.get());
-    }
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        nameKeys.erase(topLeft.sibling(row, 0).internalPointer());
 }
 
 QVariant FileModelFilterProxy::data(const QModelIndex &index, int role) const

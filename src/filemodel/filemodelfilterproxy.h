@@ -56,27 +56,28 @@ protected:
 private:
     std::shared_ptr<FileInfo> RecordOf(const QModelIndex &sourceIndex) const;
 
-    // The name column's order under a plain FileModelSorter, from keys made once per
-    // record: folders first, then the collation keys of the file name and of the path. A
-    // collation key compares as the collator does, so the order is the sorter's; a proxy
-    // re-sorts every loaded level on each layout change of its source (a click on a box),
-    // and comparing keys is many times cheaper than collating two texts. Keys belong to
-    // their record (a record refreshed in place drops its key with the source's
-    // dataChanged) and to the default locale they were made in.
+    // The name column's order under a plain FileModelSorter, from keys made once per row:
+    // folders first, then the collation keys of the file name and of the path. A collation
+    // key compares as the collator does, so the order is the sorter's. A proxy re-sorts
+    // every loaded level on each layout change of its source (a click on a box), and
+    // comparing two cached keys costs neither a record lookup nor a collation.
+    //
+    // Keys are held by the source row's node (its index's internal pointer), which stays
+    // the row's while the row lives: they go when rows are removed, moved or reset, on a
+    // layout change that names parents or gives a hint (the tree's own re-layouts, which
+    // may drop rows), for rows whose data changed, and with the default locale.
     struct NameKey
     {
-        std::weak_ptr<FileInfo> owner;   // keeps the address from naming another record
         bool folder;
         QCollatorSortKey name, path;
     };
     bool UsesNameKeys() const;
-    const NameKey &KeyOf(const std::shared_ptr<FileInfo> &record) const;
+    const NameKey *KeyOf(const QModelIndex &sourceIndex) const;
     void DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
-    mutable std::unordered_map<const FileInfo *, NameKey> nameKeys;
+    mutable std::unordered_map<const void *, NameKey> nameKeys;
     mutable QLocale keysLocale;
     mutable QCollator collator;
-    mutable std::size_t keysAfterSweep = 0;
 
     std::shared_ptr<FileInfoFilterAbstract> filter;
     std::shared_ptr<FileModelSorter> sorter;
