@@ -2,6 +2,7 @@
 
 #include "dir/nativename.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,12 +49,29 @@ void SelectionCounter::Run()
         QList<QByteArray> excludes;
         for (const QString &exclude : request.excludes)
             excludes << local(exclude);
-        qint64 files = 0, bytes = 0;
+        // Each include once, and not where another include already walks it: below an
+        // include and not below an exclude that lies between the two.
+        auto below = [](const QByteArray &path, const QByteArray &folder) {
+            return folder.isEmpty() || folder == "/" ? path.startsWith('/')
+                                                     : path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == '/';
+        };
+        QList<QByteArray> includes;
         for (const QString &include : request.includes) {
             const QByteArray path = local(include);
-            if (path.isEmpty() && !include.isEmpty())
-                continue;
-            Walk(path.isEmpty() ? QByteArray("/") : path, excludes, request.generation, files, bytes);
+            if ((!path.isEmpty() || include.isEmpty()) && !includes.contains(path))
+                includes << path;
+        }
+        qint64 files = 0, bytes = 0;
+        for (const QByteArray &path : includes) {
+            const bool walkedElsewhere = std::any_of(includes.begin(), includes.end(), [&](const QByteArray &other) {
+                if (!below(path, other))
+                    return false;
+                return std::none_of(excludes.begin(), excludes.end(), [&](const QByteArray &exclude) {
+                    return below(exclude, other) && (exclude == path || below(path, exclude));
+                });
+            });
+            if (!walkedElsewhere)
+                Walk(path.isEmpty() ? QByteArray("/") : path, excludes, request.generation, files, bytes);
         }
         if (generation != request.generation)
             continue;   // a newer count is waiting

@@ -245,6 +245,26 @@ void TestFileInfoFilter::nameOrderIsTheSortersExactly()
     Q_EMIT model.layoutChanged();
     checkOrder(Qt::AscendingOrder);
     checkOrder(Qt::DescendingOrder);
+
+    // Many scattered rows go at once (one layout change of the tree's own, not a row
+    // signal per run), and new rows come, perhaps at the freed rows' addresses.
+    QStringList many;
+    for (int i = 0; i < 400; ++i)
+        many << QStringLiteral("f:/r/n%1").arg(i, 4, 10, QLatin1Char('0'));
+    facade->Add(QStringLiteral("/r"), many);
+    QTRY_COMPARE(proxy.rowCount(), kept.size() + more.size() + many.size());
+    QStringList everyOther;
+    for (int i = 0; i < many.size(); i += 2)
+        everyOther << many[i].mid(2);
+    facade->Complete(QStringLiteral("/r"), everyOther);
+    QTRY_COMPARE(proxy.rowCount(), everyOther.size());
+    QStringList fresh;
+    for (int i = 0; i < 200; ++i)
+        fresh << QStringLiteral("f:/r/%1%2").arg(QLatin1Char(i % 2 ? 'a' : 'z')).arg(i, 4, 10, QLatin1Char('0'));
+    facade->Add(QStringLiteral("/r"), fresh);
+    QTRY_COMPARE(proxy.rowCount(), everyOther.size() + fresh.size());
+    checkOrder(Qt::AscendingOrder);
+    checkOrder(Qt::DescendingOrder);
 }
 
 QTEST_MAIN(TestFileInfoFilter)

@@ -21,12 +21,9 @@ FileModelFilterProxy::FileModelFilterProxy(QObject *parent) : QSortFilterProxyMo
         connect(sourceModel(), &QAbstractItemModel::rowsRemoved, this, dropAll);
         connect(sourceModel(), &QAbstractItemModel::rowsMoved, this, dropAll);
         connect(sourceModel(), &QAbstractItemModel::modelReset, this, dropAll);
-        connect(sourceModel(), &QAbstractItemModel::layoutChanged, this,
-                [this](const QList<QPersistentModelIndex> &parents, QAbstractItemModel::LayoutChangeHint hint) {
-                    // A box's change names no parents and gives no hint: its rows stay.
-                    if (!parents.isEmpty() || hint != QAbstractItemModel::NoLayoutChangeHint)
-                        nameKeys.clear();
-                });
+        // A layout change may drop rows and free their nodes, whose addresses new rows may
+        // take: the keys go with it, whatever kind of change it was.
+        connect(sourceModel(), &QAbstractItemModel::layoutChanged, this, dropAll);
     });
 }
 

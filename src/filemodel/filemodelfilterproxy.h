@@ -63,9 +63,9 @@ private:
     // comparing two cached keys costs neither a record lookup nor a collation.
     //
     // Keys are held by the source row's node (its index's internal pointer), which stays
-    // the row's while the row lives: they go when rows are removed, moved or reset, on a
-    // layout change that names parents or gives a hint (the tree's own re-layouts, which
-    // may drop rows), for rows whose data changed, and with the default locale.
+    // the row's while the row lives: they go when rows are removed, moved or reset, on any
+    // layout change (the tree's own may drop rows, and a freed node's address may come
+    // back as another row's), for rows whose data changed, and with the default locale.
     struct NameKey
     {
         bool folder;
