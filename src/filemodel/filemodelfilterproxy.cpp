@@ -2,43 +2,23 @@
 
 #include "filemodel/filemodel.h"
 
-#include <typeinfo>
-
 namespace VelmoraQT {
 
 FileInfoProxyAbstract::~FileInfoProxyAbstract() = default;
 
 FileModelFilterProxy::FileModelFilterProxy() : FileModelFilterProxy(static_cast<QObject *>(nullptr)) {}
 
-FileModelFilterProxy::FileModelFilterProxy(QObject *parent) : QSortFilterProxyModel(parent)
-{
-    connect(this, &QAbstractProxyModel::sourceModelChanged, this, [this] {
-        nameKeys.clear();
-        if (!sourceModel())
-            return;
-        connect(sourceModel(), &QAbstractItemModel::dataChanged, this, &FileModelFilterProxy::DropKeys);
-        auto dropAll = [this] { nameKeys.clear(); };
-        connect(sourceModel(), &QAbstractItemModel::rowsRemoved, this, dropAll);
-        connect(sourceModel(), &QAbstractItemModel::rowsMoved, this, dropAll);
-        connect(sourceModel(), &QAbstractItemModel::modelReset, this, dropAll);
-        // A layout change may drop rows and free their nodes, whose addresses new rows may
-        // take: the keys go with it, whatever kind of change it was.
-        connect(sourceModel(), &QAbstractItemModel::layoutChanged, this, dropAll);
-    });
-}
+FileModelFilterProxy::FileModelFilterProxy(QObject *parent) : QSortFilterProxyModel(parent) {}
 
 FileModelFilterProxy::FileModelFilterProxy(std::shared_ptr<FileInfoFilterAbstract> filter,
                                            std::shared_ptr<FileModelSorter> sorter, QObject *parent)
-    : FileModelFilterProxy(parent)
+    : QSortFilterProxyModel(parent), filter(std::move(filter)), sorter(std::move(sorter))
 {
-    this->filter = std::move(filter);
-    this->sorter = std::move(sorter);
 }
 
 FileModelFilterProxy::FileModelFilterProxy(std::shared_ptr<FileModelSorter> sorter, QObject *parent)
-    : FileModelFilterProxy(parent)
+    : QSortFilterProxyModel(parent), sorter(std::move(sorter))
 {
-    this->sorter = std::move(sorter);
 }
 
 FileModelFilterProxy::~FileModelFilterProxy() = default;
@@ -52,7 +32,6 @@ void FileModelFilterProxy::SetFilter(std::shared_ptr<FileInfoFilterAbstract> new
 void FileModelFilterProxy::SetSorter(std::shared_ptr<FileModelSorter> newSorter)
 {
     sorter = std::move(newSorter);
-    nameKeys.clear();
     invalidate();
 }
 
@@ -81,54 +60,8 @@ bool FileModelFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &
 {
     if (!sorter)
         return QSortFilterProxyModel::lessThan(left, right);
-    if (UsesNameKeys()) {
-        const NameKey *a = KeyOf(left), *b = KeyOf(right);   // (map nodes stay put as others are added)
-        if (!a || !b)
-            return false;
-        if (a->folder != b->folder)
-            return a->folder;
-        int order = a->name.compare(b->name);
-        if (order == 0)
-            order = a->path.compare(b->path);
-        return order < 0;
-    }
     const std::shared_ptr<FileInfo> a = RecordOf(left), b = RecordOf(right);
     return a && b && sorter->Compare(unsigned(sortColumn()), a, b);
-}
-
-bool FileModelFilterProxy::UsesNameKeys() const
-{
-    // Only the name rule of the plain sorter: a derived one may order otherwise.
-    if (sortColumn() != 0 || !sorter || typeid(*sorter) != typeid(FileModelSorter))
-        return false;
-    const QLocale now;
-    if (now != keysLocale) {
-        nameKeys.clear();
-        keysLocale = now;
-        collator = QCollator(now);
-    }
-    return true;
-}
-
-const FileModelFilterProxy::NameKey *FileModelFilterProxy::KeyOf(const QModelIndex &sourceIndex) const
-{
-    const void *node = sourceIndex.internalPointer();
-    const auto found = nameKeys.find(node);
-    if (found != nameKeys.end())
-        return &found->second;
-    const std::shared_ptr<FileInfo> record = RecordOf(sourceIndex);
-    if (!record)
-        return nullptr;
-    NameKey key{record->IsDir(), collator.sortKey(record->GetFileName()), collator.sortKey(record->GetPath())};
-    return &nameKeys.emplace(node, std::move(key)).first->second;
-}
-
-void FileModelFilterProxy::DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight)
-{
-    if (nameKeys.empty() || !topLeft.isValid())
-        return;
-    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-        nameKeys.erase(topLeft.sibling(row, 0).internalPointer());
 }
 
 QVariant FileModelFilterProxy::data(const QModelIndex &index, int role) const

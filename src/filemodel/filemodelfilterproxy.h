@@ -6,12 +6,9 @@
 #include "filemodel/fileinfofilter.h"
 #include "filemodel/filemodelsorter.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <QSortFilterProxyModel>
 
 #include <memory>
-#include <unordered_map>
 
 namespace VelmoraQT {
 
@@ -55,29 +52,6 @@ protected:
 
 private:
     std::shared_ptr<FileInfo> RecordOf(const QModelIndex &sourceIndex) const;
-
-    // The name column's order under a plain FileModelSorter, from keys made once per row:
-    // folders first, then the collation keys of the file name and of the path. A collation
-    // key compares as the collator does, so the order is the sorter's. A proxy re-sorts
-    // every loaded level on each layout change of its source (a click on a box), and
-    // comparing two cached keys costs neither a record lookup nor a collation.
-    //
-    // Keys are held by the source row's node (its index's internal pointer), which stays
-    // the row's while the row lives: they go when rows are removed, moved or reset, on any
-    // layout change (the tree's own may drop rows, and a freed node's address may come
-    // back as another row's), for rows whose data changed, and with the default locale.
-    struct NameKey
-    {
-        bool folder;
-        QCollatorSortKey name, path;
-    };
-    bool UsesNameKeys() const;
-    const NameKey *KeyOf(const QModelIndex &sourceIndex) const;
-    void DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight);
-
-    mutable std::unordered_map<const void *, NameKey> nameKeys;
-    mutable QLocale keysLocale;
-    mutable QCollator collator;
 
     std::shared_ptr<FileInfoFilterAbstract> filter;
     std::shared_ptr<FileModelSorter> sorter;
