@@ -106,6 +106,7 @@ private Q_SLOTS:
     void clicksAndSpaceInAView();
     void undecodableNamesComeBackAsTheSamePaths();
     void proxyOverTheSelection();
+    void proxyKeepsItsRowsThroughABoxChange();
     void unrelatedSelection();
 };
 
@@ -428,6 +429,77 @@ void TestFileSelectorModel::proxyOverTheSelection()
     QCOMPARE(f.model.GetIncludedPaths(), std::vector<QString>{QStringLiteral("/r/C")});
     QCOMPARE(proxy.data(c, CheckRole).toInt(), int(Qt::Checked));
     QCOMPARE(proxy.data(proxy.mapFromSource(f.At(QStringLiteral("/r/E"))), CheckRole).toInt(), int(Qt::Unchecked));
+}
+
+namespace {
+struct CountingSorter : FileModelSorter
+{
+    mutable int comparisons = 0;
+    bool Compare(unsigned int column, std::shared_ptr<FileInfo> a, std::shared_ptr<FileInfo> b) const override
+    {
+        ++comparisons;
+        return FileModelSorter::Compare(column, std::move(a), std::move(b));
+    }
+};
+
+QStringList Names(const QAbstractItemModel &model, const QModelIndexList &rows)
+{
+    QStringList names;
+    for (const QModelIndex &row : rows)
+        names << model.data(row).toString();
+    return names;
+}
+} // namespace
+
+void TestFileSelectorModel::proxyKeepsItsRowsThroughABoxChange()
+{
+    // A box's change moves no row: the proxy passes it on without sorting again, while a
+    // change of the tree itself is still filtered and sorted.
+    Fixture f(Tree);
+    auto sorter = std::make_shared<CountingSorter>();
+    FileModelFilterProxy proxy(sorter);
+    proxy.setSourceModel(&f.model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.sort(0, Qt::DescendingOrder);
+    const QStringList before = Names(proxy, AllRows(proxy));
+    const QPersistentModelIndex a = proxy.mapFromSource(f.At(QStringLiteral("/r/C/A")));
+    QSignalSpy layouts(&proxy, &QAbstractItemModel::layoutChanged);
+    sorter->comparisons = 0;
+    QVERIFY(proxy.setData(a, Qt::Checked, CheckRole));
+    QCOMPARE(layouts.count(), 1);
+    QCOMPARE(Names(proxy, AllRows(proxy)), before);
+    QCOMPARE(sorter->comparisons, 0);
+    QCOMPARE(a.data(CheckRole).toInt(), int(Qt::Checked));
+    QCOMPARE(proxy.mapFromSource(f.At(QStringLiteral("/r/C"))).data(CheckRole).toInt(), int(Qt::PartiallyChecked));
+
+    // The tree's own changes still reach the base class: a new row takes its place.
+    f.facade->Add(QStringLiteral("/r/C"), {QStringLiteral("f:/r/C/b.txt")});
+    QCoreApplication::processEvents();
+    const QModelIndex c = proxy.mapFromSource(f.At(QStringLiteral("/r/C")));
+    // Descending reverses the whole order, folders-first included.
+    QCOMPARE(Names(proxy, AllRows(proxy, c)), (QStringList{QStringLiteral("z.txt"), QStringLiteral("b.txt"),
+                                                           QStringLiteral("D"), QStringLiteral("A"),
+                                                           QStringLiteral("y.txt"), QStringLiteral("B"),
+                                                           QStringLiteral("x.txt")}));
+
+    // A second source: the first one's changes no longer reach the proxy, the second's do.
+    Fixture g(Tree);
+    proxy.setSourceModel(&g.model);
+    QVERIFY(f.Check(QStringLiteral("/r/E"), Qt::Checked));
+    sorter->comparisons = 0;
+    QVERIFY(g.Check(QStringLiteral("/r/E"), Qt::Checked));
+    QCOMPARE(sorter->comparisons, 0);
+    QCOMPARE(proxy.mapFromSource(g.At(QStringLiteral("/r/E"))).data(CheckRole).toInt(), int(Qt::Checked));
+
+    // Without a sorter and sorted by the box itself, the order does follow the boxes.
+    FileModelFilterProxy byBox;
+    byBox.setSourceModel(&g.model);
+    byBox.setSortRole(CheckRole);
+    byBox.sort(0, Qt::AscendingOrder);
+    QCOMPARE(byBox.index(0, 0).data().toString(), QStringLiteral("C"));
+    QVERIFY(g.Check(QStringLiteral("/r/E"), Qt::Unchecked));
+    QVERIFY(g.Check(QStringLiteral("/r/C"), Qt::Checked));
+    QCOMPARE(byBox.index(0, 0).data().toString(), QStringLiteral("E"));
 }
 
 void TestFileSelectorModel::unrelatedSelection()

@@ -186,6 +186,24 @@ void FileModel::SortRows(int column, Qt::SortOrder order)
     d_func()->SortRows(column, order);
 }
 
+bool FileModel::IsCheckStateLayoutChange() const
+{
+    return d_func()->checkStateLayoutChange;
+}
+
+void FileModel::BeginCheckStateChange()
+{
+    d_func()->checkStateLayoutChange = true;
+    Q_EMIT layoutAboutToBeChanged();
+}
+
+void FileModel::EndCheckStateChange()
+{
+    // The mark stays up while layoutChanged() is delivered: a proxy decides again there.
+    Q_EMIT layoutChanged();
+    d_func()->checkStateLayoutChange = false;
+}
+
 QModelIndex FileModel::index(const QString &path, int column) const
 {
     const FileModelPrivate *d = d_func();

@@ -63,6 +63,11 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // True between the layoutAboutToBeChanged() and layoutChanged() of a change that gives
+    // rows new check states and nothing else: no row moves, appears, goes or takes another
+    // record. A proxy above may keep its order and filtering through such a change.
+    bool IsCheckStateLayoutChange() const;
+
     // The row of the item at `path` (as the facade resolves it), or the invalid index.
     QModelIndex index(const QString &path, int column = 0) const;
     // The row of a record the tree already holds; nothing is created.
@@ -101,6 +106,10 @@ protected:
     // layout change that carries the persistent indexes along. For a derived model's sort():
     // the plain model's sort leaves the rows as they are.
     void SortRows(int column, Qt::SortOrder order);
+    // Frame a change of check states alone: layoutAboutToBeChanged() and layoutChanged()
+    // with no parents and no hint, marked for IsCheckStateLayoutChange() in between.
+    void BeginCheckStateChange();
+    void EndCheckStateChange();
     // Called whenever a node takes a (new) record; derived models follow records with it.
     virtual void InfoWasUpdated(std::weak_ptr<FileInfo> record) const;
 

@@ -191,6 +191,8 @@ public:
     mutable QRecursiveMutex mutex;
     std::shared_ptr<FileSystemNode::Registry> nodeRegistry;
 
+    bool checkStateLayoutChange = false;   // see FileModel::IsCheckStateLayoutChange
+
 private:
     // Position of `key` in `children`: the first child not ordered before it. O(log n), and
     // O(log d) when it lies d positions after `from` (the place of the previous key of a

@@ -41,6 +41,82 @@ void FileModelFilterProxy::SetProxy(std::shared_ptr<FileInfoProxyAbstract> newPr
     invalidate();
 }
 
+// The base class listens to the source's layout changes through slots connected by their
+// normalized signatures, and on every one drops its mapping of every loaded folder, which
+// it then filters and sorts again as the view asks: for a check box that is a re-sort of
+// everything loaded on each click. Those two connections are replaced by ours, which pass
+// a check-state change on as it is and hand every other change to the base class's slot.
+static const char sourceAboutToBeChanged[] =
+    SIGNAL(layoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+static const char sourceChanged[] =
+    SIGNAL(layoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+static const char baseAboutToBeChanged[] =
+    SLOT(_q_sourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+static const char baseChanged[] =
+    SLOT(_q_sourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+
+void FileModelFilterProxy::setSourceModel(QAbstractItemModel *newSource)
+{
+    if (sourceModel() && layoutHandlingTakenOver) {
+        disconnect(sourceModel(), sourceAboutToBeChanged, this, SLOT(SourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
+        disconnect(sourceModel(), sourceChanged, this, SLOT(SourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
+        // Given back, so that the base class's own disconnect finds what it connected.
+        connect(sourceModel(), sourceAboutToBeChanged, this, baseAboutToBeChanged);
+        connect(sourceModel(), sourceChanged, this, baseChanged);
+    }
+    layoutHandlingTakenOver = false;
+    keepingRows = false;
+    QSortFilterProxyModel::setSourceModel(newSource);
+    if (!qobject_cast<FileModel *>(newSource))
+        return;
+    // Only when both of the base class's connections are found: otherwise it keeps them
+    // and stays correct, only slower.
+    if (!disconnect(newSource, sourceAboutToBeChanged, this, baseAboutToBeChanged))
+        return;
+    if (!disconnect(newSource, sourceChanged, this, baseChanged)) {
+        connect(newSource, sourceAboutToBeChanged, this, baseAboutToBeChanged);
+        return;
+    }
+    connect(newSource, sourceAboutToBeChanged, this, SLOT(SourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
+    connect(newSource, sourceChanged, this, SLOT(SourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
+    layoutHandlingTakenOver = true;
+}
+
+bool FileModelFilterProxy::OrderIgnoresCheckStates() const
+{
+    // Without a sorter the base class compares sortRole; without a filter no row is
+    // filtered (filterAcceptsRow answers true).
+    return (sorter || sortColumn() < 0 || sortRole() != Qt::CheckStateRole);
+}
+
+void FileModelFilterProxy::SourceLayoutAboutToBeChanged(const QList<QPersistentModelIndex> &parents,
+                                                        QAbstractItemModel::LayoutChangeHint hint)
+{
+    const auto *model = qobject_cast<const FileModel *>(sourceModel());
+    keepingRows = model && model->IsCheckStateLayoutChange() && OrderIgnoresCheckStates();
+    if (keepingRows) {
+        // No row moves, so the persistent indexes stay as they are.
+        Q_EMIT layoutAboutToBeChanged();
+        return;
+    }
+    QMetaObject::invokeMethod(this, "_q_sourceLayoutAboutToBeChanged", Qt::DirectConnection,
+                              Q_ARG(QList<QPersistentModelIndex>, parents),
+                              Q_ARG(QAbstractItemModel::LayoutChangeHint, hint));
+}
+
+void FileModelFilterProxy::SourceLayoutChanged(const QList<QPersistentModelIndex> &parents,
+                                               QAbstractItemModel::LayoutChangeHint hint)
+{
+    if (keepingRows) {
+        keepingRows = false;
+        Q_EMIT layoutChanged();
+        return;
+    }
+    QMetaObject::invokeMethod(this, "_q_sourceLayoutChanged", Qt::DirectConnection,
+                              Q_ARG(QList<QPersistentModelIndex>, parents),
+                              Q_ARG(QAbstractItemModel::LayoutChangeHint, hint));
+}
+
 std::shared_ptr<FileInfo> FileModelFilterProxy::RecordOf(const QModelIndex &sourceIndex) const
 {
     // The source must be a file model; any other answers no record rather than crashing.

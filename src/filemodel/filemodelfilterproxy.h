@@ -27,6 +27,12 @@ struct UIKIT_EXT_EXPORT FileInfoProxyAbstract
 // record the filter rejects, orders rows by the sorter (the proxy's sort order applied
 // around it), and lets a host object answer the data and flags of single rows. Each of
 // the three may be empty. The source model must be a FileModel.
+//
+// Neither the filter nor the sorter sees a check box, so a layout change of the source
+// that only gives rows new check states (FileModel::IsCheckStateLayoutChange) keeps the
+// proxy's rows where they are: it is passed on as the proxy's own layout change without
+// filtering and sorting every loaded folder again. A subclass whose filterAcceptsRow or
+// lessThan reads check states must call invalidate() on the source's layoutChanged.
 class UIKIT_EXT_EXPORT FileModelFilterProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -43,6 +49,7 @@ public:
     void SetSorter(std::shared_ptr<FileModelSorter> sorter);
     void SetProxy(std::shared_ptr<FileInfoProxyAbstract> proxy);
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
@@ -50,8 +57,19 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
+private Q_SLOTS:
+    void SourceLayoutAboutToBeChanged(const QList<QPersistentModelIndex> &parents,
+                                      QAbstractItemModel::LayoutChangeHint hint);
+    void SourceLayoutChanged(const QList<QPersistentModelIndex> &parents, QAbstractItemModel::LayoutChangeHint hint);
+
 private:
     std::shared_ptr<FileInfo> RecordOf(const QModelIndex &sourceIndex) const;
+    bool OrderIgnoresCheckStates() const;
+
+    // Whether the base class's own handling of the source's layout changes was taken over
+    // (see setSourceModel), and whether the change under way keeps the rows in place.
+    bool layoutHandlingTakenOver = false;
+    bool keepingRows = false;
 
     std::shared_ptr<FileInfoFilterAbstract> filter;
     std::shared_ptr<FileModelSorter> sorter;

@@ -219,14 +219,14 @@ bool FileSelectorModel::setData(const QModelIndex &index, const QVariant &value,
     const QModelIndex mapped = GetMappedIndex(index);
     if (!mapped.isValid())
         return false;
-    Q_EMIT layoutAboutToBeChanged();
+    BeginCheckStateChange();
     const int state = value.toInt();
     if (state == Qt::Checked || state == Qt::PartiallyChecked)
         PushItem(includes, excludes, mapped);
     else
         PushItem(excludes, includes, mapped);
     Invalidate();
-    Q_EMIT layoutChanged();
+    EndCheckStateChange();
     Q_EMIT CheckStateChanged(mapped, state == Qt::Checked);
     return true;
 }
@@ -291,23 +291,23 @@ std::vector<QString> FileSelectorModel::BuildIncludes(const std::vector<QString>
 
 void FileSelectorModel::SetSelectedItems(const std::vector<QString> &newIncludes, const std::vector<QString> &newExcludes)
 {
-    Q_EMIT layoutAboutToBeChanged();
+    BeginCheckStateChange();
     includes = BuildIncludes(newIncludes);
     excludes.clear();
     for (const QString &path : newExcludes)
         excludes.push_back(WithoutTrailingSeparators(path));
     Invalidate();
-    Q_EMIT layoutChanged();
+    EndCheckStateChange();
     Q_EMIT CheckStateChanged(QModelIndex(), false);
 }
 
 void FileSelectorModel::ClearSelection()
 {
-    Q_EMIT layoutAboutToBeChanged();
+    BeginCheckStateChange();
     includes.clear();
     excludes.clear();
     Invalidate();
-    Q_EMIT layoutChanged();
+    EndCheckStateChange();
     Q_EMIT CheckStateChanged(QModelIndex(), false);
 }
 

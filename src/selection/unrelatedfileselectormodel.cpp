@@ -48,7 +48,7 @@ bool UnrelatedFileSelectorModel::setData(const QModelIndex &index, const QVarian
         return BaseFileSelectorModel::setData(index, value, role);
     if (!GetMappedIndex(index).isValid())
         return false;
-    Q_EMIT layoutAboutToBeChanged();
+    BeginCheckStateChange();
     const QString path = GetPathByIndex(index);
     const bool checked = value.toInt() == Qt::Checked;
     if (checked) {
@@ -58,7 +58,7 @@ bool UnrelatedFileSelectorModel::setData(const QModelIndex &index, const QVarian
         if (found != selected.end())
             selected.erase(found);
     }
-    Q_EMIT layoutChanged();
+    EndCheckStateChange();
     Q_EMIT CheckStateChanged();
     Q_EMIT FileCheckStateChanged(path, checked);
     return true;
@@ -66,22 +66,22 @@ bool UnrelatedFileSelectorModel::setData(const QModelIndex &index, const QVarian
 
 void UnrelatedFileSelectorModel::SelectAll()
 {
-    Q_EMIT layoutAboutToBeChanged();
+    BeginCheckStateChange();
     selected.clear();
     for (int row = 0; row < rowCount(); ++row) {
         const QModelIndex mapped = GetMappedIndex(index(row, 0));
         if (mapped.isValid())
             selected.push_back(GetPathByIndex(mapped));
     }
-    Q_EMIT layoutChanged();
+    EndCheckStateChange();
     Q_EMIT CheckStateChanged();
 }
 
 void UnrelatedFileSelectorModel::ClearSelection()
 {
-    Q_EMIT layoutAboutToBeChanged();
+    BeginCheckStateChange();
     selected.clear();
-    Q_EMIT layoutChanged();
+    EndCheckStateChange();
     Q_EMIT CheckStateChanged();
 }
 
