@@ -50,12 +50,14 @@ QModelIndexList AllRows(const QAbstractItemModel &model, const QModelIndex &pare
 
 struct Fixture
 {
-    std::shared_ptr<ScriptedFacade> facade = std::make_shared<ScriptedFacade>();
+    std::shared_ptr<ScriptedFacade> facade;
     ProbedSelectorModel model{facade};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
     PlainSelectionRule rule{model};
 
-    explicit Fixture(const QStringList &tree)
+    // `rootPath` empty: the tree of the file system's root, whose path loses its "/".
+    explicit Fixture(const QStringList &tree, const QString &rootPath = QStringLiteral("/r"))
+        : facade(std::make_shared<ScriptedFacade>(rootPath))
     {
         model.fetchMore(QModelIndex());
         Deliver(*facade, tree);
@@ -98,8 +100,11 @@ private Q_SLOTS:
     void pathTableAndFlags();
     void boxesFollowTheLists();
     void listsStayMinimal();
+    void cleanUpOfExcludesTellsTheViews();
     void partialRequestRecordsACheck();
     void pathRuleDecidesWhereTheTreeCannot();
+    void caseTwinsAreTwoItems();
+    void fileSystemRootAsAnInclude();
     void setSelectedItemsResolvesIncludes();
     void agreesWithThePlainRule_data();
     void agreesWithThePlainRule();
@@ -113,10 +118,12 @@ private Q_SLOTS:
 void TestFileSelectorModel::pathTableAndFlags()
 {
     Fixture f(Tree);
-    // Found in any letter case, without or (through GetInfoByPath) with trailing separators.
-    QCOMPARE(f.model.GetIndexByPath(QStringLiteral("/R/c/a"), 0), f.At(QStringLiteral("/r/C/A")));
+    // Found as written, without or (through GetInfoByPath) with trailing separators; the
+    // same letters in another case name another file.
     QVERIFY(!f.model.GetIndexByPath(QStringLiteral("/r/C/A/"), 0).isValid());
-    QVERIFY(!f.model.GetInfoByPath(QStringLiteral("/R/C/A//")).expired());
+    QVERIFY(!f.model.GetInfoByPath(QStringLiteral("/r/C/A//")).expired());
+    QVERIFY(!f.model.GetIndexByPath(QStringLiteral("/R/c/a"), 0).isValid());
+    QVERIFY(f.model.GetInfoByPath(QStringLiteral("/r/c/a")).expired());
     QCOMPARE(f.model.GetIndexByPath(QStringLiteral("/r/C/A"), 3).column(), 3);
     QCOMPARE(f.model.GetIndexByPath(QStringLiteral("/r/C/A"), 3).row(), f.At(QStringLiteral("/r/C/A")).row());
     QCOMPARE(f.model.GetMappedIndex(f.At(QStringLiteral("/r/C/A")).sibling(0, 2)), f.At(QStringLiteral("/r/C/A")).sibling(0, 0));
@@ -220,6 +227,30 @@ void TestFileSelectorModel::listsStayMinimal()
     f.CompareWithTheRule("an include the tree has not shown");
 }
 
+void TestFileSelectorModel::cleanUpOfExcludesTellsTheViews()
+{
+    // An include the tree no longer shows and a longer exclude no include covers: the
+    // folder above both is unchecked by the path rule until the clean-up drops the exclude,
+    // and then partially checked, so the clean-up must make the views ask again.
+    Fixture f(Tree);
+    f.model.SetSelectedItems({QStringLiteral("/r/C/A/B")}, {QStringLiteral("/r/C/A/y.txt")});
+    f.rule.SetSelectedItems({QStringLiteral("/r/C/A/B")}, {QStringLiteral("/r/C/A/y.txt")});
+    f.facade->Complete(QStringLiteral("/r/C/A"), {QStringLiteral("/r/C/A/y.txt")});
+    QTRY_VERIFY(!f.At(QStringLiteral("/r/C/A/B")).isValid());
+    QCOMPARE(f.Box(QStringLiteral("/r/C/A")), Qt::Unchecked);
+    QSignalSpy layouts(&f.model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changes(&f.model, &FileSelectorModel::CheckStateChanged);
+    QVERIFY(f.model.GetExcludedPaths().empty());
+    f.rule.RemoveEmptyExcludes();
+    QCOMPARE(layouts.count(), 1);
+    QCOMPARE(changes.count(), 0);
+    f.CompareWithTheRule("after the clean-up");
+    QCOMPARE(f.Box(QStringLiteral("/r/C/A")), Qt::PartiallyChecked);
+    // Nothing left to drop: nothing announced.
+    QVERIFY(f.model.GetExcludedInfos().empty());
+    QCOMPARE(layouts.count(), 1);
+}
+
 void TestFileSelectorModel::partialRequestRecordsACheck()
 {
     Fixture f(Tree);
@@ -261,10 +292,53 @@ void TestFileSelectorModel::pathRuleDecidesWhereTheTreeCannot()
     QVERIFY(!f.At(docs->GetFullPath()).parent().isValid());
     QCOMPARE(f.Box(QStringLiteral("/r/Users/Docs")), Qt::Checked);
     f.CompareWithTheRule("places");
-    // Membership is exact, containment ignores letter case.
+    // A path in other letter case names nothing the tree shows.
     f.model.SetSelectedItems({QStringLiteral("/r/c")}, {});
     f.rule.SetSelectedItems({QStringLiteral("/r/c")}, {});
     f.CompareWithTheRule("letter case");
+}
+
+void TestFileSelectorModel::caseTwinsAreTwoItems()
+{
+    // Names that differ only in letter case are two files: each row is its own path, and a
+    // box on one says nothing of the other.
+    Fixture f({QStringLiteral("d:/r/Docs"), QStringLiteral("d:/r/docs"), QStringLiteral("f:/r/Docs/x"),
+               QStringLiteral("f:/r/docs/y")});
+    QVERIFY(f.At(QStringLiteral("/r/Docs")) != f.At(QStringLiteral("/r/docs")));
+    for (const QModelIndex &row : AllRows(f.model))
+        QCOMPARE(f.model.GetMappedIndex(row), row);
+    QVERIFY(f.Check(QStringLiteral("/r/Docs"), Qt::Checked));
+    QCOMPARE(f.model.GetIncludedPaths(), std::vector<QString>{QStringLiteral("/r/Docs")});
+    QCOMPARE(f.Box(QStringLiteral("/r/Docs/x")), Qt::Checked);
+    QCOMPARE(f.Box(QStringLiteral("/r/docs")), Qt::Unchecked);
+    QCOMPARE(f.Box(QStringLiteral("/r/docs/y")), Qt::Unchecked);
+    f.CompareWithTheRule("one twin");
+    QVERIFY(f.Check(QStringLiteral("/r/docs/y"), Qt::Checked));
+    QVERIFY(f.Check(QStringLiteral("/r/Docs/x"), Qt::Unchecked));
+    QCOMPARE(f.Box(QStringLiteral("/r/docs")), Qt::Checked);
+    QCOMPARE(f.Box(QStringLiteral("/r/Docs")), Qt::PartiallyChecked);
+    f.CompareWithTheRule("both twins");
+    // A stored selection finds the twin it names, and no other.
+    f.model.SetSelectedItems({QStringLiteral("/r/docs"), QStringLiteral("/r/DOCS")}, {});
+    f.rule.SetSelectedItems({QStringLiteral("/r/docs"), QStringLiteral("/r/DOCS")}, {});
+    QCOMPARE(f.model.GetIncludedPaths(), std::vector<QString>{QStringLiteral("/r/docs")});
+    QCOMPARE(f.Box(QStringLiteral("/r/Docs/x")), Qt::Unchecked);
+    f.CompareWithTheRule("restored");
+}
+
+void TestFileSelectorModel::fileSystemRootAsAnInclude()
+{
+    // "/" without its separator is the empty text: still an include, above every path.
+    Fixture f({QStringLiteral("d:/home"), QStringLiteral("f:/home/x"), QStringLiteral("d:/srv")}, QString());
+    f.model.SetSelectedItems({QStringLiteral("/")}, {QStringLiteral("/srv")});
+    f.rule.SetSelectedItems({QStringLiteral("/")}, {QStringLiteral("/srv")});
+    QCOMPARE(f.model.GetIncludedPaths(), std::vector<QString>{QString()});
+    QCOMPARE(f.Box(QStringLiteral("/home")), Qt::Checked);
+    QCOMPARE(f.Box(QStringLiteral("/home/x")), Qt::Checked);
+    QCOMPARE(f.Box(QStringLiteral("/srv")), Qt::Unchecked);
+    f.CompareWithTheRule("the root included");
+    // The root covers the exclude, which the clean-up keeps.
+    QCOMPARE(f.model.GetExcludedPaths(), std::vector<QString>{QStringLiteral("/srv")});
 }
 
 void TestFileSelectorModel::setSelectedItemsResolvesIncludes()

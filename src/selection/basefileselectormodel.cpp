@@ -32,7 +32,7 @@ QString BaseFileSelectorModel::WithoutTrailingSeparators(const QString &path)
 
 QString BaseFileSelectorModel::PathKey(const QString &path)
 {
-    return WithoutTrailingSeparators(path).toLower();
+    return WithoutTrailingSeparators(path);
 }
 
 void BaseFileSelectorModel::InfoWasUpdated(std::weak_ptr<FileInfo> info) const
@@ -63,7 +63,7 @@ std::vector<std::weak_ptr<FileInfo>> BaseFileSelectorModel::GetInfosByPaths(cons
 QModelIndex BaseFileSelectorModel::GetIndexByPath(const QString &path, int column) const
 {
     // Trailing separators are kept: a caller passes paths as GetPathByIndex gives them.
-    const auto entry = paths.find(path.toLower());
+    const auto entry = paths.find(path);
     if (entry == paths.end())
         return QModelIndex();
     const std::shared_ptr<FileInfo> record = entry->second.lock();

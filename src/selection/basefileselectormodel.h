@@ -16,7 +16,8 @@ namespace VelmoraQT {
 // ordinary item, a table from path texts to the records the tree has shown, and the
 // conversions between a path and a row. Holds no selection itself.
 //
-// Path keys: the text without trailing separators, lower-cased. The table only grows while
+// Path keys: the text without trailing separators, letter case kept (names that differ only
+// in case are two files here, and each keeps its own entry). The table only grows while
 // the model lives (an entry may outlive its record), so a selection stored as paths finds
 // its rows again whenever the tree shows them. GUI thread only.
 class UIKIT_EXT_EXPORT BaseFileSelectorModel : public FileModel
@@ -25,7 +26,7 @@ public:
     ~BaseFileSelectorModel() override;
 
     // The row the record under `path` keeps (column `column`); `path` is taken as
-    // GetPathByIndex gives it: lower-cased here, trailing separators kept.
+    // GetPathByIndex gives it: exactly, trailing separators kept.
     QModelIndex GetIndexByPath(const QString &path, int column) const;
     // The path of the row's item: its record's UNC path without trailing separators, letter
     // case kept; empty when the index names no item.

@@ -104,14 +104,11 @@ Qt::CheckState FileSelectorModel::GetCheckState(const QModelIndex &x) const
             cache->includeIndexes = GetIndexesByPaths(includes);
         return *cache->includeIndexes;
     };
-    // IsIndexInParents, answered from the containment index where that is exact.
+    // IsIndexInParents, answered from the containment index.
     auto containsSome = [&](Containment &index, const std::vector<QModelIndex> &items) {
         if (!index.Built())
             index.Build(items, pathOf);
-        const QString path = pathOf(x);
-        if (index.Exact() && LowerKeepsLength(path))
-            return index.ContainsSome(x, path);
-        return IsIndexInParents(items, x);
+        return index.ContainsSome(x, pathOf(x));
     };
     auto inExcludes = [&] { return containsSome(cache->inExcludes, excludeIndexes()); };
     auto inIncludes = [&] { return containsSome(cache->inIncludes, includeIndexes()); };
@@ -168,9 +165,9 @@ Qt::CheckState FileSelectorModel::GetCheckStateByPathOnly(const QString &path) c
     }
     const auto [includeBelow, includeAbove] = cache->deepestIncludes.Deepest(path);
     const auto [excludeBelow, excludeAbove] = cache->deepestExcludes.Deepest(path);
-    if (includeBelow > 0 && (excludeBelow == 0 || includeBelow > excludeBelow))
+    if (includeBelow >= 0 && (excludeBelow < 0 || includeBelow > excludeBelow))
         return Qt::PartiallyChecked;
-    if (includeAbove > 0 && (excludeAbove == 0 || includeAbove > excludeAbove))
+    if (includeAbove >= 0 && (excludeAbove < 0 || includeAbove > excludeAbove))
         return Qt::Checked;
     return Qt::Unchecked;
 }
@@ -185,7 +182,7 @@ bool FileSelectorModel::IsParent(const QModelIndex &a, const QModelIndex &b) con
         if (step.internalPointer() == b.internalPointer())
             return true;
         const QString stepPath = GetPathByIndex(step);
-        if (stepPath.size() == parentPath.size() && stepPath.compare(parentPath, Qt::CaseInsensitive) == 0)
+        if (stepPath == parentPath)
             return true;
     }
     return false;
@@ -267,15 +264,24 @@ void FileSelectorModel::RemoveEmptyExcludes()
 {
     DeepestEntries deepest;
     deepest.Build(includes);
-    const auto kept = std::remove_if(excludes.begin(), excludes.end(), [&](const QString &exclude) {
-        if (FindParentFrom(includes, GetIndexByPath(exclude, 0)).position != includes.end())
-            return false;
-        return deepest.Deepest(exclude).second == 0;
-    });
-    if (kept != excludes.end()) {
-        excludes.erase(kept, excludes.end());
-        Invalidate();
+    std::vector<QString> kept;
+    kept.reserve(excludes.size());
+    for (const QString &exclude : excludes) {
+        if (FindParentFrom(includes, GetIndexByPath(exclude, 0)).position != includes.end()
+            || deepest.Deepest(exclude).second >= 0)
+            kept.push_back(exclude);
     }
+    if (kept.size() == excludes.size())
+        return;
+    // A dropped exclude can change a box: a folder whose deepest exclude below was the
+    // dropped one, deeper than its deepest include below, turns from unchecked to partially
+    // checked. Views must ask again, so a clean-up that drops something is framed like any
+    // change of the boxes (without CheckStateChanged: the choice itself is the same, and a
+    // host that reads the excludes in its handler would otherwise be called again).
+    BeginCheckStateChange();
+    excludes.swap(kept);
+    Invalidate();
+    EndCheckStateChange();
 }
 
 std::vector<QString> FileSelectorModel::BuildIncludes(const std::vector<QString> &paths) const

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 // The selector model with the protected parts of its base opened to tests.
@@ -32,7 +33,7 @@ public:
     static bool LiesBelow(const QString &p, const QString &q)
     {
         return p.size() > q.size() && (p[q.size()] == QLatin1Char('/') || p[q.size()] == QLatin1Char('\\'))
-            && p.toLower().startsWith(q.toLower());
+            && p.startsWith(q);
     }
     static QString Trimmed(const QString &path)
     {
@@ -55,7 +56,7 @@ public:
         for (QModelIndex i = a; i.isValid(); i = i.parent()) {
             if (i.internalPointer() == b.internalPointer())
                 return true;
-            if (Path(i).size() == pb.size() && Path(i).compare(pb, Qt::CaseInsensitive) == 0)
+            if (Path(i) == pb)
                 return true;
         }
         return false;
@@ -80,14 +81,15 @@ public:
         }
         return found;
     }
-    // The longest entry below (first) and above (second) `p`; the empty text for none.
-    static std::pair<QString, QString> Deepest(const std::vector<QString> &list, const QString &p)
+    // The longest entry below (first) and above (second) `p`; none is no value (the empty text is the path of
+    // the file system's root, an entry like any other).
+    static std::pair<std::optional<QString>, std::optional<QString>> Deepest(const std::vector<QString> &list, const QString &p)
     {
-        QString below, above;
+        std::optional<QString> below, above;
         for (const QString &e : list) {
-            if (LiesBelow(e, p) && e.size() >= below.size())
+            if (LiesBelow(e, p) && (!below || e.size() >= below->size()))
                 below = e;
-            if (LiesBelow(p, e) && e.size() >= above.size())
+            if (LiesBelow(p, e) && (!above || e.size() >= above->size()))
                 above = e;
         }
         return {below, above};
@@ -96,9 +98,9 @@ public:
     {
         const auto [ib, ia] = Deepest(includes, p);
         const auto [eb, ea] = Deepest(excludes, p);
-        if (!ib.isEmpty() && (eb.isEmpty() || ib.size() > eb.size()))
+        if (ib && (!eb || ib->size() > eb->size()))
             return Qt::PartiallyChecked;
-        if (!ia.isEmpty() && (ea.isEmpty() || ia.size() > ea.size()))
+        if (ia && (!ea || ia->size() > ea->size()))
             return Qt::Checked;
         return Qt::Unchecked;
     }
@@ -193,7 +195,7 @@ public:
             bool covered = false;
             for (QModelIndex i = model.GetIndexByPath(*it, 0); i.isValid() && !covered; i = i.parent())
                 covered = In(includes, Path(i));
-            if (covered || !Deepest(includes, *it).second.isEmpty())
+            if (covered || Deepest(includes, *it).second)
                 ++it;
             else
                 it = excludes.erase(it);
