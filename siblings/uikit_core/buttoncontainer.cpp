@@ -2,8 +2,24 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace VelmoraQT {
+
+namespace {
+
+void RepolishTree(QWidget *top)
+{
+    QList<QWidget *> widgets = top->findChildren<QWidget *>();
+    widgets.prepend(top);
+    for (QWidget *widget : widgets) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+} // namespace
 
 class ButtonContainerPrivate
 {
@@ -38,6 +54,9 @@ void ButtonContainer::setChecked(bool on)
     if (!d->checkable || d->checked == on)
         return;
     d->checked = on;
+    // A style sheet reads properties such as "checked" only when it polishes a widget: the
+    // container and what it holds (an arrow that turns, say) are polished again.
+    RepolishTree(this);
     Q_EMIT toggled(d->checked);
 }
 

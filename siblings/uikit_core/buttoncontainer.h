@@ -11,7 +11,8 @@ namespace VelmoraQT {
 class ButtonContainerPrivate;
 
 // A frame with a horizontal layout that holds buttons. When checkable, a click anywhere on
-// the frame toggles it and emits toggled(bool).
+// the frame toggles it and emits toggled(bool); a style sheet keyed on its "checked"
+// property follows the state, on the frame and on what it holds.
 class UIKIT_CORE_EXPORT ButtonContainer : public QFrame
 {
     Q_OBJECT

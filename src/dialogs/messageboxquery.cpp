@@ -1,0 +1,270 @@
+#include "dialogs/messageboxquery.h"
+
+#include "app/messagecatalogue.h"
+#include "app/siblings.h"
+#include "application.h"
+#include "buttoncontainer.h"
+#include "dialogs/ui_messagebox_p.h"
+#include "shell/linkopener.h"
+#include "style.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalMapper>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+Q_LOGGING_CATEGORY(lcMessageBox, "velmora.uikit.messagebox")
+
+namespace VelmoraQT {
+
+namespace {
+
+using Params = MessageBoxQueryParams;
+
+// The product's own markup in message texts, made into Qt rich text: <bold> and
+// <link url=...> tags, long-path UNC names shown in their plain form, and no catalogue
+// mnemonic marks. Each step replaces every occurrence, case-sensitively, in this order.
+QString FilterRichText(QString text)
+{
+    text.replace(QLatin1String("<bold>"), QLatin1String("<b>"));
+    text.replace(QLatin1String("</bold>"), QLatin1String("</b>"));
+    text.replace(QLatin1String("<link url"), QLatin1String("<a href"));
+    text.replace(QLatin1String("</link>"), QLatin1String("</a>"));
+    text.replace(QLatin1String("\\\\?\\UNC\\"), QLatin1String("\\\\"));
+    text.remove(QChar(0x2382));
+    return text;
+}
+
+// Window flags of the box: a title bar with a close button only (0x0A001000).
+constexpr Qt::WindowFlags BoxFlags = Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+
+// Runs one box on the GUI thread for ShowMessageBox and keeps its answer for the caller.
+//
+// Built on the caller's thread, run on the GUI thread, read again by the caller: Qt's event
+// queue orders these steps, but its lock is out of ThreadSanitizer's sight, so the two
+// atomics carry the same order where the sanitizer sees it.
+class MessageBoxExecutor : public ApplicationCommand
+{
+public:
+    MessageBoxExecutor(const MessageBoxQueryParams &params, QWidget *parent) : params(params), parent(parent)
+    {
+        built.store(true, std::memory_order_release);
+    }
+
+    void run() override
+    {
+        built.load(std::memory_order_acquire);
+        // A parent destroyed meanwhile reads as null: the box then has none. A parent
+        // destroyed while the box shows deletes the box with its children; the guard sees
+        // that, and exec() has answered 0.
+        QPointer<MessageBoxQuery> box = new MessageBoxQuery(params, parent.data());
+        const int answer = box->exec();
+        delete box.data();
+        result.store(answer, std::memory_order_release);
+    }
+
+    int Result() const { return result.load(std::memory_order_acquire); }
+
+private:
+    const MessageBoxQueryParams params;
+    const QPointer<QWidget> parent;
+    std::atomic<bool> built{false};
+    std::atomic<int> result{0};
+};
+
+} // namespace
+
+MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *parent)
+    : CustomFrameDialog(parent, BoxFlags, 0),
+      ui(new Ui_messagebox),
+      signalMapper(new QSignalMapper(this)),
+      timer(new QTimer(this)),
+      remainingSeconds(params.countdownSeconds),
+      defaultButton(params.defaultButton),
+      escapeButton(params.escapeButton),
+      rememberKey(params.rememberKey),
+      userButtonTexts(params.userButtonTexts),
+      helpContext(params.helpContext)
+{
+    timer->setObjectName(QStringLiteral("CountdownTimer"));
+    ui->setupUi(this);
+
+    setWindowTitle(params.title.isEmpty() ? MessageBox::KindTitle(params.kind) : params.title);
+    const unsigned int buttons = MessageBox::EffectiveButtons(params);
+
+    // The picture is set but the label stays hidden: a subclass may show it.
+    ui->IconLabel->hide();
+    ui->IconLabel->setPixmap(params.icon.isNull() ? MessageBox::KindIcon(params.kind) : params.icon);
+
+    const QString headline = params.kind == Params::Error && params.text.isEmpty()
+        ? MessageText(Msg::UnknownError) : params.text;
+    ui->EventTitleLabel->setText(FilterRichText(headline));
+    ui->EventTextLabel->setText(FilterRichText(params.description));
+    ui->EventDetailsLabel->setText(FilterRichText(params.details));
+    ui->ExtraDetailsLabel->setText(FilterRichText(params.extraDetails));
+    // The pane's links go where the headline's go: to the link opener, web addresses only.
+    connect(ui->ExtraDetailsLabel, &QLabel::linkActivated, this, &MessageBoxQuery::OpenLink);
+
+    ui->EventTextLabel->setVisible(!params.description.isEmpty());
+    ui->EventDetailsLabel->setVisible(!params.details.isEmpty());
+    ui->MoreButton->setVisible(!params.extraDetails.isEmpty());
+    ui->HelpButton->setVisible(params.helpContext != 0);
+
+    // The details toggle and the check box never show together.
+    if (!params.checkboxText.isEmpty()) {
+        ui->MoreButton->hide();
+        ui->callerCheckboxText = params.checkboxText;
+        ui->DoNotShowAgainCheckBox->setText(params.checkboxText);
+        ui->DoNotShowAgainCheckBox->setChecked(params.checkboxChecked);
+    } else if (!params.rememberKey.isEmpty()) {
+        ui->MoreButton->hide();
+        ui->DoNotShowAgainCheckBox->setChecked(MessageBox::IsRemembered(params.rememberKey));
+    } else {
+        ui->DoNotShowAgainCheckBox->hide();
+    }
+
+    bool first = true;
+    for (unsigned int bit = Params::FirstVisibleButton; bit <= Params::LastVisibleButton; bit <<= 1) {
+        if (buttons & bit) {
+            AddSpecialButton(StandardButtonsType(bit), bit == defaultButton, first, false);
+            first = false;
+        }
+    }
+    if ((buttons & Params::Escape) && escapeButton == 0)
+        escapeButton = Params::Escape;
+
+    connect(signalMapper, &QSignalMapper::mappedInt, this, &MessageBoxQuery::StandardButtonClicked);
+    connect(ui->HelpButton, &QToolButton::clicked, this, &MessageBoxQuery::ShowHelp);
+    connect(ui->EventTitleLabel, &QLabel::linkActivated, this, &MessageBoxQuery::OpenLink);
+    // An answered box answers once: a count-down or time-out still running must not press
+    // a button of a box that is already closed.
+    connect(this, &QDialog::finished, timer, &QTimer::stop);
+
+    // The count-down and the time-out only run for buttons the caller named, not for the
+    // kind's default set.
+    if (remainingSeconds > 0 && defaultButton != 0 && (params.buttons & defaultButton)) {
+        timer->setSingleShot(false);
+        timer->setInterval(1000);
+        connect(timer, &QTimer::timeout, this, &MessageBoxQuery::OnTimer);
+        timer->start();
+        OnTimer();
+    } else if (params.kind == Params::Question && params.cancelTimeoutMinutes > 0 && escapeButton != 0
+               && (params.buttons & escapeButton)) {
+        ui->NumberOfSecondsWidget->hide();
+        timer->setSingleShot(true);
+        // In milliseconds; past INT_MAX (about 596 hours) the wait is cut there.
+        timer->setInterval(int(std::min<quint64>(quint64(params.cancelTimeoutMinutes) * 60000u, INT_MAX)));
+        connect(timer, &QTimer::timeout, this, &MessageBoxQuery::OnTaskCancelationTimeout);
+        timer->start();
+    } else {
+        ui->NumberOfSecondsWidget->hide();
+    }
+}
+
+MessageBoxQuery::~MessageBoxQuery()
+{
+    delete ui;
+}
+
+bool MessageBoxQuery::IsCheckboxEnabled() const { return ui->DoNotShowAgainCheckBox->isChecked(); }
+
+void MessageBoxQuery::SetSerSettings(const ZuRari::RawInfo &info, const std::wstring &link)
+{
+    kbRawInfo = info;
+    zuRari = link;
+}
+
+void MessageBoxQuery::AddSpecialButton(StandardButtonsType button, bool isDefault, bool isFirst, bool toLeftBox)
+{
+    auto *push = new QPushButton(MessageBox::ButtonCaption(button, userButtonTexts));
+    push->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    push->setAutoDefault(false);
+    push->setDefault(isDefault);
+    (toLeftBox ? ui->horizontalLayout_5 : ui->Buttons)->addWidget(push);
+    connect(push, &QPushButton::clicked, signalMapper, qOverload<>(&QSignalMapper::map));
+    signalMapper->setMapping(push, int(button));
+    if (isFirst)
+        SetStyleProperty(push, "BothSpacing", true, true);
+    push->setObjectName(MessageBox::ButtonAccessibleName(button));
+    push->setAccessibleName(MessageBox::ButtonAccessibleName(button));
+}
+
+QPushButton *MessageBoxQuery::GetButton(StandardButtonsType button) const
+{
+    return qobject_cast<QPushButton *>(signalMapper->mapping(int(button)));
+}
+
+void MessageBoxQuery::SetButtonText(StandardButtonsType button, const QString &text)
+{
+    if (QPushButton *push = GetButton(button))
+        push->setText(text);
+}
+
+void MessageBoxQuery::OnTimer()
+{
+    if (remainingSeconds == 0) {
+        StandardButtonClicked(int(defaultButton));
+        timer->stop();
+        return;
+    }
+    ui->TimeRemainingLabel->setText(MessageText(Msg::SecondsRemaining).arg(remainingSeconds));
+    --remainingSeconds;
+}
+
+void MessageBoxQuery::OnTaskCancelationTimeout() { StandardButtonClicked(int(escapeButton)); }
+
+void MessageBoxQuery::StandardButtonClicked(int button)
+{
+    const auto value = static_cast<unsigned int>(button);
+    if (!rememberKey.isEmpty() && MessageBox::GetButtonRole(value) != MessageBox::RejectRole)
+        MessageBox::StoreRemembered(rememberKey, value, IsCheckboxEnabled());
+    if (value == Params::KnowledgeBase)
+        OnKnowledgebaseClicked();
+    else
+        done(button);
+}
+
+void MessageBoxQuery::ShowHelp()
+{
+    Brightfold::Managers::GetHelpManager().ShowHelp(helpContext);
+}
+
+void MessageBoxQuery::OpenLink(QString link)
+{
+    const Common::Error ignored = Shell::OpenLink(link.toStdWString());
+    if (ignored.IsFailure())
+        qCInfo(lcMessageBox) << "link not opened:" << QString::fromStdU16String(ignored.Message());
+}
+
+void MessageBoxQuery::OnKnowledgebaseClicked()
+{
+    const Common::Error ignored = Shell::OpenLink(zuRari);
+    if (ignored.IsFailure())
+        qCInfo(lcMessageBox) << "knowledge-base link not opened:" << QString::fromStdU16String(ignored.Message());
+}
+
+int ShowMessageBox(const MessageBoxQueryParams &params, QWidget *parent)
+{
+    // The remembered answer is read on the caller's thread; QSettings may be used from any.
+    if (MessageBox::IsRemembered(params.rememberKey))
+        return MessageBox::RememberedAnswer(params);
+    Application *application = Application::instance();
+    if (!application) {
+        qCWarning(lcMessageBox) << "no VelmoraQT::Application to show a message box on; answered 0";
+        return 0;
+    }
+    auto executor = std::make_shared<MessageBoxExecutor>(params, parent);
+    application->ExecuteInMainThread(executor, true);
+    return executor->Result();
+}
+
+} // namespace VelmoraQT

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "dialogs/customframedialog.h"
+#include "dialogs/messageboxqueryparams.h"
+#include "uikit_ext_export.h"
+
+#include "kbref_abi.h"
+
+#include <QList>
+#include <QString>
+
+#include <string>
+
+class QPushButton;
+class QSignalMapper;
+class QTimer;
+
+namespace VelmoraQT {
+
+class Ui_messagebox;
+
+// The product's message box, filled from a MessageBoxQueryParams: a headline (semibold,
+// links open in the browser) with an optional "?" help button, up to three text blocks, a
+// collapsible "More details" pane or a check box (never both), and a row of buttons in bit
+// order. The box takes the size its contents need.
+//
+// exec() returns the pressed button's StandardButtonsType value, or 0 when the box is
+// closed without one. Enter presses `defaultButton` (none when it is 0); Esc and the window's
+// close button close with 0. KnowledgeBase opens the knowledge-base page (SetSerSettings)
+// and leaves the box open. With a count-down the default button is pressed after
+// `countdownSeconds`, the seconds left showing; a Question with a cancellation time-out
+// presses `escapeButton` silently after `cancelTimeoutMinutes`.
+//
+// GUI thread only; ShowMessageBox shows one from any thread.
+class UIKIT_EXT_EXPORT MessageBoxQuery : public CustomFrameDialog
+{
+    Q_OBJECT
+public:
+    using StandardButtonsType = MessageBoxQueryParams::StandardButtonsType;
+
+    MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *parent);
+    ~MessageBoxQuery() override;
+
+    // Whether the check box is ticked, whatever its caption.
+    bool IsCheckboxEnabled() const;
+    // The knowledge-base query and address that KnowledgeBase opens; call before exec().
+    void SetSerSettings(const ZuRari::RawInfo &info, const std::wstring &link);
+
+protected:
+    // Adds one push button for `button`: default or not, the first of the row or not, in the
+    // left box or the right one.
+    void AddSpecialButton(StandardButtonsType button, bool isDefault, bool isFirst, bool toLeftBox);
+    QPushButton *GetButton(StandardButtonsType button) const;
+    void SetButtonText(StandardButtonsType button, const QString &text);
+
+protected Q_SLOTS:
+    // One tick of the count-down: shows the seconds left, or presses the default button.
+    void OnTimer();
+    void OnTaskCancelationTimeout();
+    // What a press of `button` does: remembers the answer when asked to, then ends the box
+    // with `button` (done() is virtual: a subclass may intercept), or opens the
+    // knowledge-base page for KnowledgeBase.
+    void StandardButtonClicked(int button);
+    // Opens help for the record's help context (the "?" button).
+    void ShowHelp();
+    // Hands a link of the texts to the link opener (web addresses only).
+    void OpenLink(QString link);
+
+private:
+    void OnKnowledgebaseClicked();
+
+    Ui_messagebox *ui;
+    QSignalMapper *signalMapper;
+    QTimer *timer;
+    unsigned int remainingSeconds;
+    ZuRari::RawInfo kbRawInfo;
+    std::wstring zuRari;
+    unsigned int defaultButton;
+    unsigned int escapeButton;
+    QString rememberKey;
+    QList<QString> userButtonTexts;
+    unsigned int helpContext;
+};
+
+// Shows `params` modally and returns the pressed button's value, 0 when the box was closed
+// without one. Callable from any thread: the box is built, run and destroyed on the GUI
+// thread (through Application::ExecuteInMainThread) while the caller waits. `parent` may be
+// null; it is held by a guarded pointer, so a parent destroyed meanwhile on the GUI thread
+// leaves the box without one (and a parent destroyed while the box shows takes the box
+// along: the answer is then 0).
+//
+// A message the user asked not to see again (`rememberKey`) is not shown: the answer comes
+// at once from MessageBox::RememberedAnswer, on the caller's thread.
+UIKIT_EXT_EXPORT int ShowMessageBox(const MessageBoxQueryParams &params, QWidget *parent);
+
+} // namespace VelmoraQT
