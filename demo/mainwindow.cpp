@@ -8,16 +8,23 @@
 #include "filemodel/filemodelfilterproxy.h"
 #include "selection/fileselectormodel.h"
 #include "selection/unrelatedfileselectormodel.h"
+#include "util/filedialogs.h"
+#include "util/shellutilities.h"
 #include "util/sizeformat.h"
 
+#include <QDir>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
@@ -41,6 +48,25 @@ std::vector<QString> ToVector(const QStringList &paths) { return std::vector<QSt
 // "/", undecodable bytes as the replacement mark.
 QString Shown(const QString &path) { return path.isEmpty() ? QStringLiteral("/") : NativeName::Display(path); }
 
+// A saved selection is an INI file with the two lists under the keys the picker keeps its
+// own choice under between runs.
+const QString IncludesKey = QStringLiteral("Picker/includes");
+const QString ExcludesKey = QStringLiteral("Picker/excludes");
+
+QList<FileDialogFilterData> SelectionFilters()
+{
+    return {FileDialogFilterData(QObject::tr("Backup selection"), QStringLiteral("ini")), FileDialogFilterData()};
+}
+
+// One argument of a shortcut's command line: quoted when it holds a space or a quote, a
+// quote inside as three.
+QString CommandLineArgument(const QString &text)
+{
+    if (!text.isEmpty() && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('"')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"\"")) + QLatin1Char('"');
+}
+
 } // namespace
 
 MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
@@ -54,7 +80,8 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
       sizeLabel(new QLabel(this)),
       busy(new QProgressBar(this)),
       status(new QLabel(this)),
-      counter(new SelectionCounter(this))
+      counter(new SelectionCounter(this)),
+      rootPath(rootPath)
 {
     if (unrelated) {
         single = new UnrelatedFileSelectorModel(facade, this);
@@ -111,6 +138,11 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Save selection as…"), this, &MainWindow::SaveSelection, QKeySequence::SaveAs);
+    file->addAction(tr("&Load selection…"), this, &MainWindow::LoadSelection, QKeySequence::Open);
+    file->addSeparator();
+    file->addAction(tr("Create &shortcut"), this, &MainWindow::CreateLauncher);
     status->setObjectName(QStringLiteral("StatusLine"));
     statusBar()->addWidget(status, 1);
     resize(1100, 650);
@@ -210,6 +242,55 @@ void MainWindow::PatternChanged(const QString &text)
 {
     const QStringList patterns = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     proxy->SetFilter(patterns.isEmpty() ? nullptr : std::make_shared<FileInfoFilterExtensions>(patterns));
+}
+
+void MainWindow::SaveSelection()
+{
+    const QString start = selectionFile.isEmpty() ? QDir::home().filePath(QStringLiteral("selection.ini")) : selectionFile;
+    const QString path = getSaveFileNameEx(this, tr("Save selection as"), start, SelectionFilters());
+    if (path.isEmpty())
+        return;
+    QSettings file(path, QSettings::IniFormat);
+    file.clear();
+    file.setValue(IncludesKey, Includes());
+    file.setValue(ExcludesKey, Excludes());
+    file.sync();
+    if (file.status() != QSettings::NoError) {
+        statusBar()->showMessage(tr("Could not save the selection to %1").arg(path), 8000);
+        return;
+    }
+    selectionFile = path;
+    statusBar()->showMessage(tr("Selection saved to %1").arg(path), 5000);
+}
+
+void MainWindow::LoadSelection()
+{
+    const QString start = selectionFile.isEmpty() ? QDir::homePath() : selectionFile;
+    const QString path = getOpenFileNameEx(this, tr("Load selection"), start, SelectionFilters(), false);
+    if (path.isEmpty())
+        return;
+    const QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError || !file.contains(IncludesKey)) {
+        statusBar()->showMessage(tr("%1 holds no selection").arg(path), 8000);
+        return;
+    }
+    selectionFile = path;
+    Select(file.value(IncludesKey).toStringList(), file.value(ExcludesKey).toStringList());
+}
+
+void MainWindow::CreateLauncher()
+{
+    // The menu of applications is where a desktop looks for launchers.
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    QDir().mkpath(applications);
+    const QString path = getSaveFileName(this, tr("Create shortcut"), QDir(applications).filePath(QStringLiteral("uikit_ext_demo.desktop")),
+                                         tr("Launcher"), QStringLiteral("desktop"));
+    if (path.isEmpty())
+        return;
+    const bool made = CreateShortcut(GetModuleExecutableFileName(), CommandLineArgument(rootPath), path,
+                                     tr("Choose what to back up from %1").arg(NativeName::Display(rootPath)),
+                                     QDir::currentPath(), QString(), 0, 1, false);
+    statusBar()->showMessage(made ? tr("Shortcut created: %1").arg(path) : tr("Could not create the shortcut %1").arg(path), 8000);
 }
 
 void MainWindow::ShowLoading(int listingsUnderWay, qint64 recordsDelivered)

@@ -50,6 +50,9 @@ private:
     void ShowLoading(int listingsUnderWay, qint64 recordsDelivered);
     void SelectionChanged();
     void PatternChanged(const QString &text);
+    void SaveSelection();
+    void LoadSelection();
+    void CreateLauncher();
 
     std::shared_ptr<LocalFileFacade> facade;
     VelmoraQT::BaseFileSelectorModel *model;
@@ -67,6 +70,8 @@ private:
     bool firstLevelDone = false;
     bool counting = false;
     QString failure;   // the last folder that could not be read, and why
+    QString rootPath;
+    QString selectionFile;   // the file a selection was last saved to or loaded from
     int lastUnderWay = 0;
     qint64 lastDelivered = 0;
 };
