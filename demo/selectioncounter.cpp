@@ -3,6 +3,7 @@
 #include "dir/nativename.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ void SelectionCounter::Run()
             if ((!path.isEmpty() || include.isEmpty()) && !includes.contains(path))
                 includes << path;
         }
-        qint64 files = 0, bytes = 0;
+        Tally tally;
         for (const QByteArray &path : includes) {
             const bool walkedElsewhere = std::any_of(includes.begin(), includes.end(), [&](const QByteArray &other) {
                 if (!below(path, other))
@@ -71,21 +72,25 @@ void SelectionCounter::Run()
                 });
             });
             if (!walkedElsewhere)
-                Walk(path.isEmpty() ? QByteArray("/") : path, excludes, request.generation, files, bytes);
+                Walk(path.isEmpty() ? QByteArray("/") : path, excludes, request.generation, tally);
         }
         if (generation != request.generation)
             continue;   // a newer count is waiting
         const quint64 done = request.generation;
-        QMetaObject::invokeMethod(this, [this, files, bytes, done] {
+        const QString first = NativeName::Decode(tally.firstUnreadable.constData(), std::size_t(tally.firstUnreadable.size()));
+        QMetaObject::invokeMethod(this, [this, tally, first, done] {
             if (generation == done)
-                Q_EMIT counted(files, bytes);
+                Q_EMIT counted(tally.files, tally.bytes, tally.unreadable, first);
         }, Qt::QueuedConnection);
     }
 }
 
-void SelectionCounter::Walk(const QByteArray &path, const QList<QByteArray> &excludes, quint64 wanted, qint64 &files,
-                            qint64 &bytes)
+void SelectionCounter::Walk(const QByteArray &path, const QList<QByteArray> &excludes, quint64 wanted, Tally &tally)
 {
+    auto unreadable = [&] {
+        if (tally.unreadable++ == 0)
+            tally.firstUnreadable = path;
+    };
     if (generation != wanted)
         return;
     for (const QByteArray &exclude : excludes) {
@@ -93,22 +98,36 @@ void SelectionCounter::Walk(const QByteArray &path, const QList<QByteArray> &exc
             return;
     }
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0) {
+        // Gone since its folder was read: nothing to count, and nothing failed.
+        if (errno != ENOENT)
+            unreadable();
         return;
+    }
     if (!S_ISDIR(st.st_mode)) {
-        ++files;
-        bytes += S_ISREG(st.st_mode) ? st.st_size : 0;
+        ++tally.files;
+        tally.bytes += S_ISREG(st.st_mode) ? st.st_size : 0;
         return;
     }
     DIR *dir = ::opendir(path.constData());
-    if (!dir)
+    if (!dir) {
+        if (errno != ENOENT)
+            unreadable();
         return;
+    }
     const QByteArray prefix = path.endsWith('/') ? path : path + '/';
-    while (const dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                unreadable();   // cut short: what was counted is only part of it
+            break;
+        }
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        Walk(prefix + name, excludes, wanted, files, bytes);
+        Walk(prefix + name, excludes, wanted, tally);
         if (generation != wanted)
             break;
     }

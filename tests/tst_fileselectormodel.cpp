@@ -101,6 +101,7 @@ private Q_SLOTS:
     void boxesFollowTheLists();
     void listsStayMinimal();
     void cleanUpOfExcludesTellsTheViews();
+    void excludesReadInsideALayoutChange();
     void partialRequestRecordsACheck();
     void pathRuleDecidesWhereTheTreeCannot();
     void caseTwinsAreTwoItems();
@@ -242,13 +243,46 @@ void TestFileSelectorModel::cleanUpOfExcludesTellsTheViews()
     QSignalSpy changes(&f.model, &FileSelectorModel::CheckStateChanged);
     QVERIFY(f.model.GetExcludedPaths().empty());
     f.rule.RemoveEmptyExcludes();
-    QCOMPARE(layouts.count(), 1);
-    QCOMPARE(changes.count(), 0);
-    f.CompareWithTheRule("after the clean-up");
     QCOMPARE(f.Box(QStringLiteral("/r/C/A")), Qt::PartiallyChecked);
+    f.CompareWithTheRule("after the clean-up");
+    // Told from the event loop, once.
+    QCOMPARE(layouts.count(), 0);
+    QTRY_COMPARE(layouts.count(), 1);
+    QCOMPARE(changes.count(), 0);
     // Nothing left to drop: nothing announced.
     QVERIFY(f.model.GetExcludedInfos().empty());
+    QCoreApplication::processEvents();
     QCOMPARE(layouts.count(), 1);
+}
+
+void TestFileSelectorModel::excludesReadInsideALayoutChange()
+{
+    // A host that reads the excludes in its handler of the model's layoutChanged, connected
+    // before a proxy: the clean-up opens no change inside the click's own, and the proxy's
+    // rows and a view's current row stay right.
+    Fixture f(Tree);
+    int depth = 0, deepest = 0;
+    connect(&f.model, &QAbstractItemModel::layoutAboutToBeChanged, &f.model, [&] { deepest = std::max(deepest, ++depth); });
+    connect(&f.model, &QAbstractItemModel::layoutChanged, &f.model, [&] {
+        --depth;
+        f.model.GetExcludedPaths();
+    });
+    FileModelFilterProxy proxy(std::make_shared<FileModelSorter>());
+    proxy.setSourceModel(&f.model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTreeView view;
+    view.setModel(&proxy);
+    view.expandAll();
+    const QModelIndex empty = proxy.mapFromSource(f.At(QStringLiteral("/r/E/empty")));
+    view.setCurrentIndex(empty);
+    // Unchecking an item under no include makes an exclude the clean-up drops.
+    QVERIFY(proxy.setData(proxy.mapFromSource(f.At(QStringLiteral("/r/C/z.txt"))), Qt::Unchecked, CheckRole));
+    QCoreApplication::processEvents();
+    QCOMPARE(deepest, 1);
+    QCOMPARE(depth, 0);
+    QVERIFY(f.model.GetExcludedPaths().empty());
+    QCOMPARE(view.currentIndex(), proxy.mapFromSource(f.At(QStringLiteral("/r/E/empty"))));
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("empty"));
 }
 
 void TestFileSelectorModel::partialRequestRecordsACheck()

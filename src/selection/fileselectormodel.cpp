@@ -252,10 +252,26 @@ void FileSelectorModel::RemoveChildren(std::vector<QString> &list, const QModelI
 
 FileSelectorModel::SelectionAndIndex FileSelectorModel::FindParentFrom(std::vector<QString> &list, const QModelIndex &x) const
 {
+    return FindParentFrom(list, FirstPositions(list), x);
+}
+
+QHash<QString, std::size_t> FileSelectorModel::FirstPositions(const std::vector<QString> &list)
+{
+    QHash<QString, std::size_t> firstAt;
+    firstAt.reserve(int(list.size()));
+    for (std::size_t i = list.size(); i-- > 0;)
+        firstAt.insert(list[i], i);   // from the back: the first occurrence is written last
+    return firstAt;
+}
+
+FileSelectorModel::SelectionAndIndex FileSelectorModel::FindParentFrom(std::vector<QString> &list,
+                                                                       const QHash<QString, std::size_t> &firstAt,
+                                                                       const QModelIndex &x) const
+{
     for (QModelIndex step = x; step.isValid(); step = step.parent()) {
-        const auto found = std::find(list.begin(), list.end(), GetPathByIndex(step));
-        if (found != list.end())
-            return {found, step};
+        const auto found = firstAt.constFind(GetPathByIndex(step));
+        if (found != firstAt.constEnd())
+            return {list.begin() + std::ptrdiff_t(found.value()), step};
     }
     return {list.end(), QModelIndex()};
 }
@@ -264,24 +280,40 @@ void FileSelectorModel::RemoveEmptyExcludes()
 {
     DeepestEntries deepest;
     deepest.Build(includes);
+    const QHash<QString, std::size_t> includeAt = FirstPositions(includes);
     std::vector<QString> kept;
     kept.reserve(excludes.size());
     for (const QString &exclude : excludes) {
-        if (FindParentFrom(includes, GetIndexByPath(exclude, 0)).position != includes.end()
+        if (FindParentFrom(includes, includeAt, GetIndexByPath(exclude, 0)).position != includes.end()
             || deepest.Deepest(exclude).second >= 0)
             kept.push_back(exclude);
     }
     if (kept.size() == excludes.size())
         return;
-    // A dropped exclude can change a box: a folder whose deepest exclude below was the
-    // dropped one, deeper than its deepest include below, turns from unchecked to partially
-    // checked. Views must ask again, so a clean-up that drops something is framed like any
-    // change of the boxes (without CheckStateChanged: the choice itself is the same, and a
-    // host that reads the excludes in its handler would otherwise be called again).
-    BeginCheckStateChange();
     excludes.swap(kept);
     Invalidate();
-    EndCheckStateChange();
+    // A dropped exclude can change a box: a folder whose deepest exclude below was the
+    // dropped one, deeper than its deepest include below, turns from unchecked to partially
+    // checked. The views are told from the event loop, not here: a host may read the
+    // excludes in a handler of another layout change, and a change must never open inside
+    // another one. No CheckStateChanged: the choice itself is the same, and a host that
+    // reads the excludes in its handler would otherwise be called again.
+    AnnounceCleanUp();
+}
+
+void FileSelectorModel::AnnounceCleanUp()
+{
+    if (cleanUpAnnounced)
+        return;
+    cleanUpAnnounced = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            cleanUpAnnounced = false;
+            BeginCheckStateChange();
+            EndCheckStateChange();
+        },
+        Qt::QueuedConnection);
 }
 
 std::vector<QString> FileSelectorModel::BuildIncludes(const std::vector<QString> &paths) const

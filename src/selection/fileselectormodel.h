@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,12 @@ private:
     void RemoveChildren(std::vector<QString> &list, const QModelIndex &index) const;
     void RemoveEmptyExcludes();
     SelectionAndIndex FindParentFrom(std::vector<QString> &list, const QModelIndex &index) const;
+    // The same for many questions on one list: `firstAt` holds each entry's first position.
+    SelectionAndIndex FindParentFrom(std::vector<QString> &list, const QHash<QString, std::size_t> &firstAt,
+                                     const QModelIndex &index) const;
+    static QHash<QString, std::size_t> FirstPositions(const std::vector<QString> &list);
+    // Tells the views that boxes changed, once, from the event loop (see RemoveEmptyExcludes).
+    void AnnounceCleanUp();
     Qt::CheckState GetCheckState(const QModelIndex &index) const;
     Qt::CheckState GetCheckStateByPathOnly(const QString &path) const;
     bool ChildrenHaveSameSate(const QModelIndex &index, Qt::CheckState state) const;
@@ -78,6 +86,7 @@ private:
 
     struct Cache;
     std::unique_ptr<Cache> cache;
+    bool cleanUpAnnounced = false;   // an announcement is queued
 };
 
 } // namespace VelmoraQT
