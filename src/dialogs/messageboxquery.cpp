@@ -19,7 +19,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 
 Q_LOGGING_CATEGORY(lcMessageBox, "velmora.uikit.messagebox")
@@ -47,38 +46,30 @@ QString FilterRichText(QString text)
 // Window flags of the box: a title bar with a close button only (0x0A001000).
 constexpr Qt::WindowFlags BoxFlags = Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
 
-// Runs one box on the GUI thread for ShowMessageBox and keeps its answer for the caller.
-//
-// Built on the caller's thread, run on the GUI thread, read again by the caller: Qt's event
-// queue orders these steps, but its lock is out of ThreadSanitizer's sight, so the two
-// atomics carry the same order where the sanitizer sees it.
+// Runs one box on the GUI thread for ShowMessageBox and keeps its answer for the caller:
+// built on the caller's thread, run on the GUI thread, read again by the caller once
+// ExecuteInMainThread has returned.
 class MessageBoxExecutor : public ApplicationCommand
 {
 public:
-    MessageBoxExecutor(const MessageBoxQueryParams &params, QWidget *parent) : params(params), parent(parent)
-    {
-        built.store(true, std::memory_order_release);
-    }
+    MessageBoxExecutor(const MessageBoxQueryParams &params, QWidget *parent) : params(params), parent(parent) {}
 
     void run() override
     {
-        built.load(std::memory_order_acquire);
         // A parent destroyed meanwhile reads as null: the box then has none. A parent
         // destroyed while the box shows deletes the box with its children; the guard sees
         // that, and exec() has answered 0.
         QPointer<MessageBoxQuery> box = new MessageBoxQuery(params, parent.data());
-        const int answer = box->exec();
+        result = box->exec();
         delete box.data();
-        result.store(answer, std::memory_order_release);
     }
 
-    int Result() const { return result.load(std::memory_order_acquire); }
+    int Result() const { return result; }
 
 private:
     const MessageBoxQueryParams params;
     const QPointer<QWidget> parent;
-    std::atomic<bool> built{false};
-    std::atomic<int> result{0};
+    int result = 0;
 };
 
 } // namespace
