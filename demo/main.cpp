@@ -1,16 +1,26 @@
 // The uikit_ext demo: the backup-source picker over a local folder.
 //
 //   uikit_ext_demo [DIR] [--include PATH]... [--exclude PATH]... [--unrelated] [--screenshot FILE]
+//                  [--language LANG]
+//   uikit_ext_demo --screenshot-dialog KIND FILE [--language LANG]
 //
 // DIR defaults to the home folder. The selection is saved on exit and restored on start;
 // --include and --exclude preset it instead. --unrelated uses boxes that each stand alone.
 // With --screenshot the window is rendered once the first level and the preset selection
 // have arrived (and its size is counted) and written to FILE as PNG; on a machine without
 // a display that happens by itself, to demo-screenshot.png in the current folder.
+// --screenshot-dialog renders one sample of the message box gallery (KIND: information,
+// warning, error, question, countdown, details, knowledgebase) to FILE and quits.
+// --language switches the library's texts (and the samples') to LANG, e.g. de.
 
+#include "app/siblings.h"
 #include "application.h"
+#include "buttoncontainer.h"
+#include "collapsingpane.h"
+#include "dialogs/messageboxquery.h"
 #include "selection/basefileselectormodel.h"
 #include "mainwindow.h"
+#include "messagegallery.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -20,6 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -27,6 +38,38 @@ bool HasDisplay()
 {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
         || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+// Shows the gallery's sample `kind`, with its details pane open when it has one, and writes
+// what it shows to `file` once it is laid out.
+int ShootDialog(const QString &kind, const QString &file)
+{
+    if (!MessageGallery::Kinds().contains(kind)) {
+        std::fprintf(stderr, "uikit_ext_demo: no sample box \"%s\"; one of: %s\n", qPrintable(kind),
+                     qPrintable(MessageGallery::Kinds().join(QStringLiteral(", "))));
+        return 2;
+    }
+    std::unique_ptr<VelmoraQT::MessageBoxQuery> box(MessageGallery::MakeBox(kind, nullptr));
+    int result = 1;
+    auto shoot = [&] {
+        // A few turns of the event loop: the box takes the size its contents ask for.
+        QTimer::singleShot(300, box.get(), [&] {
+            result = box->grab().save(file, "PNG") ? 0 : 1;
+            std::printf("%s %s\n", result == 0 ? "screenshot written to" : "could not write", qPrintable(file));
+            QCoreApplication::exit(result);
+        });
+    };
+    box->show();
+    auto *toggle = box->findChild<VelmoraQT::ButtonContainer *>(QStringLiteral("MoreButton"));
+    auto *pane = box->findChild<VelmoraQT::CollapsingPane *>(QStringLiteral("collapsingPane"));
+    if (toggle && pane && !toggle->isHidden()) {
+        QObject::connect(pane, &VelmoraQT::CollapsingPane::expansionFinished, box.get(), shoot);
+        toggle->setChecked(true);
+    } else {
+        shoot();
+    }
+    QCoreApplication::exec();
+    return result;
 }
 
 } // namespace
@@ -59,7 +102,27 @@ int main(int argc, char **argv)
     parser.addOption(include);
     parser.addOption(exclude);
     parser.addOption(unrelated);
+    QCommandLineOption language(QStringLiteral("language"),
+                                QStringLiteral("The language of the library's texts and the sample boxes (e.g. de)."),
+                                QStringLiteral("LANG"));
+    QCommandLineOption screenshotDialog(QStringLiteral("screenshot-dialog"),
+                                        QStringLiteral("Render the sample message box KIND to FILE (the argument after KIND) as PNG and quit."),
+                                        QStringLiteral("KIND"));
+    parser.addOption(language);
+    parser.addOption(screenshotDialog);
     parser.process(app);
+
+    if (parser.isSet(language))
+        ResourceApi::SetLanguage(parser.value(language));
+    app.setStyleSheet(MessageGallery::StyleSheet());
+    if (parser.isSet(screenshotDialog)) {
+        const QString file = parser.positionalArguments().value(0);
+        if (file.isEmpty()) {
+            std::fprintf(stderr, "uikit_ext_demo: --screenshot-dialog KIND FILE: no FILE\n");
+            return 2;
+        }
+        return ShootDialog(parser.value(screenshotDialog), QDir::current().absoluteFilePath(file));
+    }
 
     const QString root = QDir(parser.positionalArguments().value(0, QDir::homePath())).absolutePath();
     if (!QFileInfo(root).isDir()) {

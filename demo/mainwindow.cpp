@@ -1,8 +1,10 @@
 #include "mainwindow.h"
 
 #include "localfilefacade.h"
+#include "messagegallery.h"
 #include "selectioncounter.h"
 
+#include "dialogs/messageboxquery.h"
 #include "dir/nativename.h"
 #include "filemodel/fileinfofilter.h"
 #include "filemodel/filemodelfilterproxy.h"
@@ -144,6 +146,13 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
     file->addAction(tr("&Load selection…"), this, &MainWindow::LoadSelection, QKeySequence::Open);
     file->addSeparator();
     file->addAction(tr("Create &shortcut"), this, &MainWindow::CreateLauncher);
+    QMenu *choice = menuBar()->addMenu(tr("S&election"));
+    choice->addAction(tr("&Forget the saved selection…"), this, &MainWindow::ForgetSavedSelection);
+    QMenu *gallery = menuBar()->addMenu(tr("Message box gallery"));
+    MessageGallery::FillMenu(gallery, this, [this](const QString &kind, int answer) {
+        statusBar()->showMessage(tr("The %1 box answered %2 (%3)").arg(kind).arg(answer).arg(MessageBox::ButtonName(unsigned(answer))),
+                                 8000);
+    });
     status->setObjectName(QStringLiteral("StatusLine"));
     statusBar()->addWidget(status, 1);
     resize(1100, 650);
@@ -299,6 +308,26 @@ void MainWindow::CreateLauncher()
                                      tr("Choose what to back up from %1").arg(NativeName::Display(rootPath)),
                                      QDir::currentPath(), QString(), 0, 1, false);
     statusBar()->showMessage(made ? tr("Shortcut created: %1").arg(path) : tr("Could not create the shortcut %1").arg(path), 8000);
+}
+
+void MainWindow::ForgetSavedSelection()
+{
+    // No is the default: Enter, the window's close button and Esc keep the selection. A
+    // remembered answer is the one the user gave, so a remembered No never forgets.
+    MessageBoxQueryParams params;
+    params.kind = MessageBoxQueryParams::Question;
+    params.text = tr("Forget the saved selection?");
+    params.description = tr("What is chosen now is cleared, and the picker starts with nothing chosen next time.");
+    params.buttons = MessageBoxQueryParams::Yes | MessageBoxQueryParams::No;
+    params.defaultButton = MessageBoxQueryParams::No;
+    params.rememberKey = QStringLiteral("Picker/ForgetSavedSelection");
+    if (ShowMessageBox(params, this) != MessageBoxQueryParams::Yes)
+        return;
+    Select({}, {});
+    QSettings settings;
+    settings.remove(IncludesKey);
+    settings.remove(ExcludesKey);
+    statusBar()->showMessage(tr("The saved selection is forgotten"), 5000);
 }
 
 void MainWindow::ShowLoading(int listingsUnderWay, qint64 recordsDelivered)

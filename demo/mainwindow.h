@@ -53,6 +53,8 @@ private:
     void SaveSelection();
     void LoadSelection();
     void CreateLauncher();
+    // Asks first (a Question box that can be told not to ask again).
+    void ForgetSavedSelection();
 
     std::shared_ptr<LocalFileFacade> facade;
     VelmoraQT::BaseFileSelectorModel *model;
