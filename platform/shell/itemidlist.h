@@ -16,4 +16,11 @@ struct ItemIdList
 // The path a list names; empty for a null list.
 PLATFORM_EXPORT QString PathFromItemIdList(const void *list);
 
+// A new list naming `path` (NUL-terminated UTF-16), whether or not anything is there; owned
+// by the caller, who frees it with ILFree. Null for a null or empty path. Any thread.
+PLATFORM_EXPORT const void *ItemIdListFromPath(const char16_t *path);
+// Frees a list made by ItemIdListFromPath; a null list is nothing to free. Never a list
+// that a directory object handed out: those stay the directory's.
+PLATFORM_EXPORT void ILFree(const void *list);
+
 } // namespace Shell

@@ -1,0 +1,204 @@
+#include "shell/shellfileinfo.h"
+
+#include "shell/itemidlist.h"
+#include "shell/shellcalls.h"
+#include "shell/shellicons_p.h"
+
+#include "dir/nativename.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QStyle>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Shell {
+
+namespace {
+
+constexpr std::uint32_t DirectoryAttribute = 0x10;
+
+// A file opened only when the MIME database asks for its bytes, through NativeName, so that
+// a name with undecodable bytes reaches its own file (QFile's own open would encode it anew).
+class NativeFile : public QFile
+{
+public:
+    explicit NativeFile(const QString &path) : path(path) {}
+
+    bool open(OpenMode mode) override
+    {
+        QByteArray local;
+        if (!NativeName::Encode(path, local))
+            return false;
+        const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (QFile::open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+        return false;
+    }
+
+private:
+    QString path;
+};
+
+struct Item
+{
+    QString name;      // shown
+    QString typeName;
+    Detail::IconSpec icon;
+};
+
+// The last component of `path` ('/' for the root); a trailing separator is not a component.
+QString LastComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed == QLatin1String("/") ? trimmed : trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The theme icons of the folders that have their own: the root, the home folder and the
+// user's folders, by path without a trailing separator. Read once.
+const QHash<QString, QString> &SpecialFolders()
+{
+    static const QHash<QString, QString> folders = [] {
+        QHash<QString, QString> special;
+        const QString home = QDir::cleanPath(QDir::homePath());
+        const std::pair<QStandardPaths::StandardLocation, const char *> places[] = {
+            {QStandardPaths::DesktopLocation, "user-desktop"},     {QStandardPaths::DocumentsLocation, "folder-documents"},
+            {QStandardPaths::DownloadLocation, "folder-download"}, {QStandardPaths::MusicLocation, "folder-music"},
+            {QStandardPaths::PicturesLocation, "folder-pictures"}, {QStandardPaths::MoviesLocation, "folder-videos"},
+        };
+        for (const auto &[location, icon] : places) {
+            const QString path = QDir::cleanPath(QStandardPaths::writableLocation(location));
+            if (!path.isEmpty() && path != home)
+                special.insert(path, QLatin1String(icon));
+        }
+        special.insert(home, QStringLiteral("user-home"));
+        special.insert(QStringLiteral("/"), QStringLiteral("drive-harddisk"));
+        return special;
+    }();
+    return folders;
+}
+
+Item Folder(const QString &path)
+{
+    const QMimeDatabase db;
+    Item item{LastComponent(path), db.mimeTypeForName(QStringLiteral("inode/directory")).comment(), {}};
+    const QString clean = QDir::cleanPath(path);
+    const QString special = path.startsWith(QLatin1Char('/')) ? SpecialFolders().value(clean) : QString();
+    const bool root = clean == QLatin1String("/");
+    item.icon = {special.isEmpty() ? QStringLiteral("folder") : special, QStringLiteral("folder"),
+                 int(root ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon)};
+    return item;
+}
+
+Item File(const QString &name, const QMimeType &type)
+{
+    // The database's fallback type (no match at all) has no name worth showing.
+    return {name, type.isDefault() ? QString() : type.comment(), {type.iconName(), type.genericIconName(), int(QStyle::SP_FileIcon)}};
+}
+
+// An item by its name alone.
+Item ByName(const QString &path, std::uint32_t attributes)
+{
+    if (attributes & DirectoryAttribute)
+        return Folder(path);
+    const QString name = LastComponent(path);
+    const QMimeDatabase db;
+    QMimeType type = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    // A name that is all extension (".txt") asks for the type of that extension, as on the
+    // home platform; the database's patterns want a name before it.
+    if (type.isDefault() && name.startsWith(QLatin1Char('.')))
+        type = db.mimeTypeForFile(QLatin1Char('x') + name, QMimeDatabase::MatchExtension);
+    return File(name, type);
+}
+
+// The item at `path` as it is now; false when there is none.
+bool Look(const QString &path, Item &item)
+{
+    QByteArray local;
+    struct stat st;
+    if (path.isEmpty() || !NativeName::Encode(path, local) || ::stat(local.constData(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        item = Folder(path);
+        return true;
+    }
+    const QString name = LastComponent(path);
+    const QMimeDatabase db;
+    const char *special = S_ISFIFO(st.st_mode) ? "inode/fifo"
+        : S_ISSOCK(st.st_mode)                 ? "inode/socket"
+        : S_ISCHR(st.st_mode)                  ? "inode/chardevice"
+        : S_ISBLK(st.st_mode)                  ? "inode/blockdevice"
+                                               : nullptr;
+    if (special) {
+        item = File(name, db.mimeTypeForName(QLatin1String(special)));
+        return true;
+    }
+    // The name first; the bytes only when it does not decide (reading costs an open and a
+    // read, where the name costs a lookup).
+    const QList<QMimeType> byName = db.mimeTypesForFileName(name);
+    if (byName.size() == 1) {
+        item = File(name, byName.first());
+    } else {
+        NativeFile file(path);
+        item = File(name, db.mimeTypeForFileNameAndData(name, &file));
+    }
+    return true;
+}
+
+// `text` into `buffer` of `units`, cut to units - 1 (never between the halves of a pair) and
+// terminated.
+void CopyText(const QString &text, char16_t *buffer, int units)
+{
+    int kept = std::min(text.size(), units - 1);
+    if (kept > 0 && kept < text.size() && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    std::copy(text.utf16(), text.utf16() + kept, buffer);
+    buffer[kept] = 0;
+}
+
+} // namespace
+
+std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SHFILEINFOW *info, std::uint32_t infoSize,
+                              std::uint32_t flags)
+{
+    CountCall(ShellCall::SHGetFileInfo);
+    if (!path || !info || infoSize != SHFileInfoSize)
+        return 0;
+    const QString itemPath = flags & SHGFI_PIDL ? PathFromItemIdList(path) : QString::fromUtf16(path);
+    Item item;
+    if (flags & SHGFI_USEFILEATTRIBUTES)
+        item = ByName(itemPath, attributes);
+    else if (!itemPath.startsWith(QLatin1Char('/')) || !Look(itemPath, item))
+        return 0;   // a relative path names nothing here: there is no current folder of the shell
+
+    const bool small = flags & SHGFI_SMALLICON;
+    const int index = flags & (SHGFI_ICON | SHGFI_SYSICONINDEX) ? Detail::SystemIconIndex(item.icon) : 0;
+    HICON icon = nullptr;
+    if (flags & SHGFI_ICON) {
+        icon = Detail::IconAt(index, small ? SmallIconSize : LargeIconSize);
+        if (!icon)
+            return 0;
+        info->hIcon = icon;
+    }
+    if (flags & (SHGFI_ICON | SHGFI_SYSICONINDEX))
+        info->iIcon = index;
+    if (flags & SHGFI_DISPLAYNAME)
+        CopyText(item.name, info->szDisplayName, int(std::size(info->szDisplayName)));
+    if (flags & SHGFI_TYPENAME)
+        CopyText(item.typeName, info->szTypeName, int(std::size(info->szTypeName)));
+    if (flags & SHGFI_SYSICONINDEX)
+        return reinterpret_cast<std::uintptr_t>(Detail::SystemImageList(small));
+    return 1;
+}
+
+} // namespace Shell
