@@ -150,7 +150,8 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
     choice->addAction(tr("&Forget the saved selection…"), this, &MainWindow::ForgetSavedSelection);
     QMenu *gallery = menuBar()->addMenu(tr("Message box gallery"));
     MessageGallery::FillMenu(gallery, this, [this](const QString &kind, int answer) {
-        statusBar()->showMessage(tr("The %1 box answered %2 (%3)").arg(kind).arg(answer).arg(MessageBox::ButtonName(unsigned(answer))),
+        statusBar()->showMessage(answer == 0 ? tr("The %1 box was closed without a button").arg(kind)
+                                             : tr("The %1 box answered %2 (%3)").arg(kind).arg(answer).arg(MessageBox::ButtonName(unsigned(answer))),
                                  8000);
     });
     status->setObjectName(QStringLiteral("StatusLine"));

@@ -1,155 +1,28 @@
-// MessageBoxQueryParams (the button vocabulary, kinds, remembered answers), MessageBoxQuery
-// (the form, texts, buttons, count-down, time-out, knowledge base, language changes) and
-// ShowMessageBox (remembered answers, any thread, a parent that goes away).
+// MessageBoxQuery: the form, the texts and their filter, links, buttons in bit order and
+// what they answer, the details pane, count-down, cancellation time-out, the knowledge-base
+// button and a language change. Timers are driven by hand.
 
 #include "app/siblings.h"
 #include "application.h"
 #include "buttoncontainer.h"
 #include "collapsingpane.h"
 #include "dialogs/messageboxquery.h"
+#include "support/messageboxdriver.h"
+#include "support/urlrecorder.h"
 #include "support/usersandbox.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QtTest>
-
-#include <atomic>
-#include <functional>
-#include <thread>
 
 using namespace VelmoraQT;
 using Params = MessageBoxQueryParams;
 
 static const UserSandbox sandbox;
-
-namespace {
-
-// Records the addresses the desktop is asked to open, by scheme.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    UrlRecorder()
-    {
-        for (const QString &scheme : Schemes())
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlRecorder() override
-    {
-        for (const QString &scheme : Schemes())
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    QStringList opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url.toString(); }
-
-private:
-    static QStringList Schemes()
-    {
-        return {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file"), QStringLiteral("ftp")};
-    }
-};
-
-// Waits on the GUI thread (also inside a box's own event loop) for each message box to
-// show, and acts on it once: what a user would do.
-class BoxWatcher : public QObject
-{
-public:
-    explicit BoxWatcher(std::function<void(MessageBoxQuery *)> act) : act(std::move(act))
-    {
-        connect(&poll, &QTimer::timeout, this, &BoxWatcher::Look);
-        poll.start(5);
-    }
-
-    int shown = 0;
-    bool hadParent = false;
-    QThread *thread = nullptr;
-
-private:
-    void Look()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget *window : windows) {
-            auto *box = qobject_cast<MessageBoxQuery *>(window);
-            if (!box || !box->isVisible() || seen.contains(box))
-                continue;
-            seen.insert(box);
-            ++shown;
-            hadParent = box->parentWidget() != nullptr;
-            thread = box->thread();
-            act(box);
-            return;
-        }
-    }
-
-    std::function<void(MessageBoxQuery *)> act;
-    QTimer poll;
-    QSet<QObject *> seen;
-};
-
-std::function<void(MessageBoxQuery *)> Press(const char *buttonName)
-{
-    return [buttonName](MessageBoxQuery *box) {
-        QPushButton *button = box->findChild<QPushButton *>(QString::fromLatin1(buttonName));
-        QVERIFY2(button, buttonName);
-        button->click();
-    };
-}
-
-void PressEscape(MessageBoxQuery *box) { QTest::keyClick(box, Qt::Key_Escape); }
-
-// The visible buttons of a box, left to right, by object name.
-QStringList ButtonRow(const MessageBoxQuery &box)
-{
-    QStringList names;
-    auto *row = box.findChild<QWidget *>(QStringLiteral("ButtonsBox"));
-    for (int i = 0; row && i < row->layout()->count(); ++i)
-        names << row->layout()->itemAt(i)->widget()->objectName();
-    return names;
-}
-
-template <typename T>
-T *Child(const QObject &parent, const char *name)
-{
-    return parent.findChild<T *>(QString::fromLatin1(name));
-}
-
-QString Label(const MessageBoxQuery &box, const char *name) { return Child<QLabel>(box, name)->text(); }
-
-bool Shown(const MessageBoxQuery &box, const char *name)
-{
-    return !Child<QWidget>(box, name)->isHidden();
-}
-
-void FireTimer(QTimer *timer) { QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); }
-
-// Deletes a widget when the application object gets its first queued call: after a
-// worker has handed its command over, before the command runs.
-class DeleteOnFirstCall : public QObject
-{
-public:
-    explicit DeleteOnFirstCall(QWidget *doomed) : doomed(doomed) { qApp->installEventFilter(this); }
-    ~DeleteOnFirstCall() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == qApp && event->type() == QEvent::MetaCall && doomed)
-            delete doomed.data();
-        return false;
-    }
-
-private:
-    QPointer<QWidget> doomed;
-};
-
-} // namespace
 
 Q_DECLARE_METATYPE(Params)
 
@@ -159,19 +32,6 @@ class TestMessageBox : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-
-    void vocabulary_data();
-    void vocabulary();
-    void catalogueCaption_data();
-    void catalogueCaption();
-    void kinds_data();
-    void kinds();
-    void recordDefaultsAndCopies();
-
-    void rememberedAnswerWithoutShowing_data();
-    void rememberedAnswerWithoutShowing();
-    void pressedAnswerIsRemembered_data();
-    void pressedAnswerIsRemembered();
 
     void formStructure();
     void visibility_data();
@@ -188,21 +48,14 @@ private Q_SLOTS:
     void buttonsAnswer();
     void helpButtonOpensTheContext();
     void detailsToggle();
-
     void countdownPressesTheDefault();
     void noCountdownForTheKindsDefaultSet_data();
     void noCountdownForTheKindsDefaultSet();
     void cancellationTimeout_data();
     void cancellationTimeout();
     void knowledgeBaseOpensTheLinkAndStays();
-
     void languageChangeRetranslatesTheForm_data();
     void languageChangeRetranslatesTheForm();
-
-    void showOnGuiThreadEscapeIsZero();
-    void showFromWorkerWhileGuiAnswers();
-    void parentDestroyedBeforeTheBoxRuns();
-    void parentDestroyedWhileTheBoxShows();
 };
 
 void TestMessageBox::initTestCase()
@@ -215,235 +68,6 @@ void TestMessageBox::cleanup()
 {
     QSettings().clear();
     ResourceApi::SetLanguage(QStringLiteral("en_US"));
-}
-
-void TestMessageBox::vocabulary_data()
-{
-    QTest::addColumn<unsigned int>("button");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<int>("role");
-    const struct
-    {
-        unsigned int button;
-        const char *name;
-        const char *caption;
-        int role;
-    } rows[] = {
-        {1, "KnowledgeBase", "&Knowledge Base", 0},
-        {2, "Ok", "O&K", 0},
-        {4, "Yes", "&Yes", 5},
-        {8, "No", "&No", 6},
-        {16, "Reboot", "&Restart", 1},
-        {32, "Retry", "&Retry", 0},
-        {64, "Ignore", "&Ignore", 0},
-        {128, "IgnoreAll", "Ignore &All", 0},
-        {256, "Quit", "&Quit", 1},
-        {512, "Cancel", "&Cancel", 1},
-        {1024, "Shutdown", "Sh&utdown", 0},
-        {2048, "User1", "First", 0},
-        {4096, "User2", "Second & more", 0},
-        {8192, "User3", "", 0},   // no third entry: empty
-        {16384, "User4", "", 0},
-        {32768, "Escape", "", 1},
-        {0, "Uknown", "", -1},
-        {3, "Uknown", "", -1},
-        {65536, "Uknown", "", -1},
-    };
-    for (const auto &row : rows) {
-        QTest::addRow("%u %s", row.button, row.name)
-            << row.button << QString::fromLatin1(row.name) << QString::fromUtf8(row.caption) << row.role;
-    }
-}
-
-void TestMessageBox::vocabulary()
-{
-    QFETCH(unsigned int, button);
-    QFETCH(QString, name);
-    QFETCH(QString, caption);
-    QFETCH(int, role);
-    const QList<QString> user{QStringLiteral("First"), QStringLiteral("Second & more")};
-    QCOMPARE(MessageBox::ButtonName(button), name);
-    QCOMPARE(MessageBox::ButtonAccessibleName(button), name + QLatin1String("Button"));
-    QCOMPARE(MessageBox::ButtonCaption(button, user), caption);
-    QCOMPARE(int(MessageBox::GetButtonRole(button)), role);
-}
-
-void TestMessageBox::catalogueCaption_data()
-{
-    QTest::addColumn<QString>("catalogue");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("mark first") << QStringLiteral("\u2382Yes") << QStringLiteral("&Yes");
-    QTest::newRow("mark inside") << QStringLiteral("O\u2382K") << QStringLiteral("O&K");
-    QTest::newRow("cut at the first TAB") << QStringLiteral("\u2382Retry\tCtrl+R\tmore") << QStringLiteral("&Retry");
-    QTest::newRow("TAB first") << QStringLiteral("\tall gone") << QString();
-    QTest::newRow("no mark") << QStringLiteral("Plain") << QStringLiteral("Plain");
-}
-
-void TestMessageBox::catalogueCaption()
-{
-    QFETCH(QString, catalogue);
-    QFETCH(QString, caption);
-    QCOMPARE(MessageBox::CaptionFromCatalogue(catalogue), caption);
-}
-
-void TestMessageBox::kinds_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("icon");
-    QTest::addColumn<unsigned int>("defaultButtons");
-    QTest::newRow("Information") << 0 << QStringLiteral(":/ico_info_32_s.png") << 2u;
-    QTest::newRow("Warning") << 1 << QStringLiteral(":/ico_warning_32_s.png") << 2u;
-    QTest::newRow("Error") << 2 << QStringLiteral(":/ico_error_32_s.png") << 2u;
-    QTest::newRow("Question") << 3 << QStringLiteral(":/ico_question_32_s.png") << 12u;
-    QTest::newRow("unknown kind 7") << 7 << QString() << 0u;
-}
-
-void TestMessageBox::kinds()
-{
-    QFETCH(int, kind);
-    QFETCH(QString, icon);
-    QFETCH(unsigned int, defaultButtons);
-    QCOMPARE(MessageBox::DefaultButtons(kind), defaultButtons);
-    QCOMPARE(MessageBox::KindTitle(kind),
-             icon.isEmpty() ? QString() : QStringLiteral("Velmora Brightfold for KESTRAN"));
-    const QPixmap picture = MessageBox::KindIcon(kind);
-    QCOMPARE(picture.isNull(), icon.isEmpty());
-    if (!icon.isEmpty()) {
-        QCOMPARE(picture.size(), QSize(32, 32));
-        QCOMPARE(picture.toImage(), QImage(icon).convertToFormat(picture.toImage().format()));
-    }
-
-    Params params;
-    params.kind = kind;
-    MessageBoxQuery box(params, nullptr);
-    QCOMPARE(box.windowTitle(), MessageBox::KindTitle(kind));
-    auto *iconLabel = Child<QLabel>(box, "IconLabel");
-    QVERIFY(iconLabel->isHidden());   // set, not shown
-    QCOMPARE(iconLabel->pixmap(Qt::ReturnByValue).isNull(), icon.isEmpty());
-    QCOMPARE(ButtonRow(box).size(), kind == 3 ? 2 : kind == 7 ? 0 : 1);
-}
-
-void TestMessageBox::recordDefaultsAndCopies()
-{
-    Params original;
-    QCOMPARE(original.buttons, 0u);
-    QCOMPARE(original.defaultButton, 0u);
-    QCOMPARE(original.countdownSeconds, 0u);
-    QVERIFY(original.icon.isNull());
-    QVERIFY(!original.checkboxChecked);
-    original.kind = Params::Warning;
-    original.text = QStringLiteral("Disk almost full");
-    original.userButtonTexts = {QStringLiteral("Free space")};
-    original.buttons = Params::User1 | Params::Cancel;
-
-    Params copy(original);
-    copy.text = QStringLiteral("changed");
-    copy.userButtonTexts << QStringLiteral("Second");
-    copy.userButtonTexts[0] = QStringLiteral("Other");
-    copy.buttons = Params::Ok;
-    QCOMPARE(original.text, QStringLiteral("Disk almost full"));
-    QCOMPARE(original.userButtonTexts, QList<QString>{QStringLiteral("Free space")});
-    QCOMPARE(original.buttons, unsigned(Params::User1 | Params::Cancel));
-
-    Params assigned;
-    assigned = original;
-    QCOMPARE(assigned.kind, int(Params::Warning));
-    QCOMPARE(assigned.userButtonTexts, original.userButtonTexts);
-}
-
-// What ShowMessageBox answers for a remembered message; a message that is not remembered
-// shows, and the user closes it with Esc (0).
-void TestMessageBox::rememberedAnswerWithoutShowing_data()
-{
-    QTest::addColumn<QVariant>("stored");   // invalid: nothing stored
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<unsigned int>("buttons");
-    QTest::addColumn<unsigned int>("defaultButton");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("shown");
-    const QVariant flag(true);
-    QTest::newRow("Yes|No remembered: Yes") << flag << 3 << 12u << 8u << 4 << false;
-    QTest::newRow("Cancel|Quit: the default") << flag << 3 << 768u << 512u << 512 << false;
-    QTest::newRow("Cancel|Quit, default 0: 0") << flag << 3 << 768u << 0u << 0 << false;
-    QTest::newRow("Escape alone: the default, never Escape") << flag << 3 << 32768u << 8u << 8 << false;
-    QTest::newRow("Escape alone, default 0: 0") << flag << 3 << 32768u << 0u << 0 << false;
-    QTest::newRow("Escape with No: No") << flag << 3 << 32776u << 0u << 8 << false;
-    QTest::newRow("KnowledgeBase is no answer: Ok") << flag << 2 << 3u << 0u << 2 << false;
-    QTest::newRow("buttons 0 scans nothing: the default") << flag << 3 << 0u << 4u << 4 << false;
-    QTest::newRow("the answer No that was given") << QVariant(8u) << 3 << 12u << 4u << 8 << false;
-    QTest::newRow("the answer Retry that was given") << QVariant(32u) << 2 << 96u << 0u << 32 << false;
-    QTest::newRow("an answer no longer offered: the scan") << QVariant(64u) << 3 << 12u << 0u << 4 << false;
-    QTest::newRow("an answer of the kind's default set") << QVariant(8u) << 3 << 0u << 0u << 8 << false;
-    QTest::newRow("stored false: shown") << QVariant(false) << 3 << 12u << 4u << 0 << true;
-    QTest::newRow("nothing stored: shown") << QVariant() << 3 << 12u << 4u << 0 << true;
-}
-
-void TestMessageBox::rememberedAnswerWithoutShowing()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(int, kind);
-    QFETCH(unsigned int, buttons);
-    QFETCH(unsigned int, defaultButton);
-    QFETCH(int, answer);
-    QFETCH(bool, shown);
-    if (stored.isValid())
-        QSettings().setValue(QStringLiteral("ShowOnce/tidy-up"), stored);
-    Params params;
-    params.kind = kind;
-    params.text = QStringLiteral("Remove the old copies?");
-    params.buttons = buttons;
-    params.defaultButton = defaultButton;
-    params.rememberKey = QStringLiteral("tidy-up");
-    BoxWatcher watcher(PressEscape);
-    QCOMPARE(ShowMessageBox(params, nullptr), answer);
-    QCOMPARE(watcher.shown, shown ? 1 : 0);
-}
-
-void TestMessageBox::pressedAnswerIsRemembered_data()
-{
-    QTest::addColumn<bool>("tick");
-    QTest::addColumn<QByteArray>("press");
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<int>("nextAnswer");   // -1: shown again
-    QTest::newRow("ticked, Yes") << true << QByteArray("YesButton") << QVariant(4u) << 4;
-    QTest::newRow("ticked, No: No next time, never Yes") << true << QByteArray("NoButton") << QVariant(8u) << 8;
-    QTest::newRow("not ticked, No") << false << QByteArray("NoButton") << QVariant(false) << -1;
-    QTest::newRow("ticked, Cancel rejects: nothing stored") << true << QByteArray("CancelButton") << QVariant() << -1;
-}
-
-// The user ticks "Don't show this message again" and answers; the next call answers the same.
-void TestMessageBox::pressedAnswerIsRemembered()
-{
-    QFETCH(bool, tick);
-    QFETCH(QByteArray, press);
-    QFETCH(QVariant, stored);
-    QFETCH(int, nextAnswer);
-    Params params;
-    params.kind = Params::Question;
-    params.text = QStringLiteral("Forget the saved selection?");
-    params.buttons = Params::Yes | Params::No | Params::Cancel;
-    params.defaultButton = Params::No;
-    params.rememberKey = QStringLiteral("forget");
-    const QString key = QStringLiteral("ShowOnce/forget");
-    {
-        BoxWatcher watcher([&](MessageBoxQuery *box) {
-            Child<QCheckBox>(*box, "DoNotShowAgainCheckBox")->setChecked(tick);
-            Press(press.constData())(box);
-        });
-        ShowMessageBox(params, nullptr);
-        QCOMPARE(watcher.shown, 1);
-    }
-    QCOMPARE(QSettings().value(key).isValid(), stored.isValid());
-    if (stored.type() == QVariant::Bool)
-        QCOMPARE(QSettings().value(key).toBool(), stored.toBool());
-    else if (stored.isValid())
-        QCOMPARE(QSettings().value(key).toUInt(), stored.toUInt());
-
-    BoxWatcher again(PressEscape);
-    const int answer = ShowMessageBox(params, nullptr);
-    QCOMPARE(again.shown, nextAnswer < 0 ? 1 : 0);
-    QCOMPARE(answer, nextAnswer < 0 ? 0 : nextAnswer);
 }
 
 // Every widget of the form by its object name, with the settings the look depends on.
@@ -953,75 +577,6 @@ void TestMessageBox::languageChangeRetranslatesTheForm()
     QCOMPARE(Label(box, "LessLabel"), QStringLiteral("Weniger Details"));
     QCOMPARE(Child<QCheckBox>(box, "DoNotShowAgainCheckBox")->text(), checkboxShown);
     QVERIFY(Label(box, "IconLabel").isEmpty());
-}
-
-void TestMessageBox::showOnGuiThreadEscapeIsZero()
-{
-    Params params;
-    params.kind = Params::Question;
-    params.defaultButton = Params::Yes;
-    BoxWatcher watcher(PressEscape);
-    QCOMPARE(ShowMessageBox(params, nullptr), 0);
-    QCOMPARE(watcher.shown, 1);
-}
-
-// A worker asks; the box runs on the GUI thread over the worker's parent, and the worker
-// gets the button the user pressed.
-void TestMessageBox::showFromWorkerWhileGuiAnswers()
-{
-    QWidget parent;
-    Params params;
-    params.kind = Params::Question;
-    params.text = QStringLiteral("Replace the older backup?");
-    params.buttons = Params::Yes | Params::No;
-    BoxWatcher watcher(Press("NoButton"));
-    std::atomic<int> answer{-1};
-    std::thread worker([&] { answer = ShowMessageBox(params, &parent); });
-    QTRY_VERIFY(answer != -1);
-    worker.join();
-    QCOMPARE(answer.load(), int(Params::No));
-    QCOMPARE(watcher.shown, 1);
-    QCOMPARE(watcher.thread, QCoreApplication::instance()->thread());
-    QVERIFY(watcher.hadParent);
-}
-
-// The parent goes after the worker handed its request over and before the box is built:
-// the box shows without a parent.
-void TestMessageBox::parentDestroyedBeforeTheBoxRuns()
-{
-    auto *parent = new QWidget;
-    QPointer<QWidget> guard(parent);
-    Params params;
-    params.kind = Params::Information;
-    BoxWatcher watcher(Press("OkButton"));
-    DeleteOnFirstCall deleter(parent);
-    std::atomic<int> answer{-1};
-    std::thread worker([&] { answer = ShowMessageBox(params, parent); });
-    QTRY_VERIFY(answer != -1);
-    worker.join();
-    QVERIFY(guard.isNull());
-    QCOMPARE(watcher.shown, 1);
-    QVERIFY(!watcher.hadParent);
-    QCOMPARE(answer.load(), int(Params::Ok));
-}
-
-// The parent goes while its box shows: the box goes with it and the worker gets 0.
-void TestMessageBox::parentDestroyedWhileTheBoxShows()
-{
-    auto *parent = new QWidget;
-    QPointer<QWidget> guard(parent);
-    Params params;
-    params.kind = Params::Warning;
-    params.buttons = Params::Ok | Params::Cancel;
-    BoxWatcher watcher([](MessageBoxQuery *box) { delete box->parentWidget(); });
-    std::atomic<int> answer{-1};
-    std::thread worker([&] { answer = ShowMessageBox(params, parent); });
-    QTRY_VERIFY(answer != -1);
-    worker.join();
-    QVERIFY(guard.isNull());
-    QCOMPARE(watcher.shown, 1);
-    QVERIFY(watcher.hadParent);
-    QCOMPARE(answer.load(), 0);
 }
 
 int main(int argc, char **argv)
