@@ -18,6 +18,7 @@
 #include "buttoncontainer.h"
 #include "collapsingpane.h"
 #include "dialogs/messageboxquery.h"
+#include "dir/nativename.h"
 #include "selection/basefileselectormodel.h"
 #include "mainwindow.h"
 #include "messagegallery.h"
@@ -30,6 +31,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -72,6 +75,13 @@ int ShootDialog(const QString &kind, const QString &file)
     return result;
 }
 
+bool IsFolder(const QString &path)
+{
+    QByteArray local;
+    struct stat st;
+    return NativeName::Encode(path, local) && ::stat(local.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -110,7 +120,13 @@ int main(int argc, char **argv)
                                         QStringLiteral("KIND"));
     parser.addOption(language);
     parser.addOption(screenshotDialog);
-    parser.process(app);
+    // Paths on the command line are bytes: decoded losslessly, as the tree decodes names, so
+    // that a name that is not UTF-8 still names its file (the application's own arguments()
+    // would turn its stray bytes into U+FFFD). argv holds what Qt left after taking its own.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << NativeName::Decode(argv[i], std::strlen(argv[i]));
+    parser.process(arguments);
 
     if (parser.isSet(language))
         ResourceApi::SetLanguage(parser.value(language));
@@ -125,7 +141,7 @@ int main(int argc, char **argv)
     }
 
     const QString root = QDir(parser.positionalArguments().value(0, QDir::homePath())).absolutePath();
-    if (!QFileInfo(root).isDir()) {
+    if (!IsFolder(root)) {
         std::fprintf(stderr, "uikit_ext_demo: %s is not a folder\n", qPrintable(root));
         return 2;
     }
