@@ -104,6 +104,7 @@ private Q_SLOTS:
     void excludesReadInsideALayoutChange();
     void partialRequestRecordsACheck();
     void pathRuleDecidesWhereTheTreeCannot();
+    void shownFolderItselfChosen();
     void caseTwinsAreTwoItems();
     void fileSystemRootAsAnInclude();
     void setSelectedItemsResolvesIncludes();
@@ -330,6 +331,28 @@ void TestFileSelectorModel::pathRuleDecidesWhereTheTreeCannot()
     f.model.SetSelectedItems({QStringLiteral("/r/c")}, {});
     f.rule.SetSelectedItems({QStringLiteral("/r/c")}, {});
     f.CompareWithTheRule("letter case");
+}
+
+void TestFileSelectorModel::shownFolderItselfChosen()
+{
+    // The shown folder itself chosen (a saved choice, a command line: no click makes it),
+    // with an exclude below a top row: that row is partially checked, not checked by the
+    // path alone, and the others are checked.
+    Fixture f(Tree);
+    f.model.SetSelectedItems({QStringLiteral("/r")}, {QStringLiteral("/r/C/A")});
+    f.rule.SetSelectedItems({QStringLiteral("/r")}, {QStringLiteral("/r/C/A")});
+    QCOMPARE(f.model.GetIncludedPaths(), std::vector<QString>{QStringLiteral("/r")});
+    QCOMPARE(f.Box(QStringLiteral("/r/C")), Qt::PartiallyChecked);
+    QCOMPARE(f.Box(QStringLiteral("/r/C/D")), Qt::Checked);
+    QCOMPARE(f.Box(QStringLiteral("/r/C/A")), Qt::Unchecked);
+    QCOMPARE(f.Box(QStringLiteral("/r/E")), Qt::Checked);
+    f.CompareWithTheRule("the shown folder chosen");
+    // Excluded itself, with an include below: rows outside the include are unchecked.
+    f.model.SetSelectedItems({QStringLiteral("/r/C/A/B")}, {QStringLiteral("/r")});
+    f.rule.SetSelectedItems({QStringLiteral("/r/C/A/B")}, {QStringLiteral("/r")});
+    QCOMPARE(f.Box(QStringLiteral("/r/E")), Qt::Unchecked);
+    QCOMPARE(f.Box(QStringLiteral("/r/C/A/B")), Qt::Checked);
+    f.CompareWithTheRule("the shown folder excluded");
 }
 
 void TestFileSelectorModel::caseTwinsAreTwoItems()

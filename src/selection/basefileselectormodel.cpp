@@ -86,6 +86,14 @@ QString BaseFileSelectorModel::GetPathByIndex(const QModelIndex &index) const
     return node ? WithoutTrailingSeparators(node->UncPath()) : QString();
 }
 
+std::optional<QString> BaseFileSelectorModel::GetRootPath() const
+{
+    const auto &root = d_func()->root;
+    if (!root || !root->info)
+        return std::nullopt;
+    return WithoutTrailingSeparators(root->UncPath());
+}
+
 QModelIndex BaseFileSelectorModel::GetMappedIndex(const QModelIndex &index) const
 {
     // The file system's root, "/", has the empty text for its path (its separators go):

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace VelmoraQT {
@@ -32,6 +33,9 @@ public:
     // case kept; empty when the index names no item.
     QString GetPathByIndex(const QModelIndex &index) const;
     bool CanSelect(const QModelIndex &index) const;
+    // The path of the folder whose contents are the top rows (as GetPathByIndex would give
+    // it); none while the tree has no root record. The file system's root is the empty text.
+    std::optional<QString> GetRootPath() const;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 

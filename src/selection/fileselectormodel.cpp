@@ -124,20 +124,23 @@ Qt::CheckState FileSelectorModel::GetCheckState(const QModelIndex &x) const
     } else {
         state = Qt::Unchecked;
         for (QModelIndex above = x.parent();; above = above.parent()) {
-            if (!above.isValid()) {
-                state = GetCheckStateByPathOnly(path);
-                break;
-            }
-            const QString abovePath = pathOf(above);
-            if (cache->includeSet.contains(abovePath)) {
+            // Above the top rows, the folder the tree shows is the last ancestor: a choice
+            // of that folder itself (a saved selection, a command line) decides like any
+            // other, with the excludes below it, before the path alone is asked.
+            const std::optional<QString> abovePath = above.isValid() ? std::optional<QString>(pathOf(above)) : GetRootPath();
+            if (abovePath && cache->includeSet.contains(*abovePath)) {
                 if (!inExcludes())
                     state = Qt::Checked;
                 else
                     state = ChildrenHaveSameSate(x, Qt::Unchecked) ? Qt::Unchecked : Qt::PartiallyChecked;
                 break;
             }
-            if (cache->excludeSet.contains(abovePath)) {
+            if (abovePath && cache->excludeSet.contains(*abovePath)) {
                 state = Qt::Unchecked;
+                break;
+            }
+            if (!above.isValid()) {
+                state = GetCheckStateByPathOnly(path);
                 break;
             }
         }

@@ -127,16 +127,18 @@ public:
             return IsIndexInParents(i, x) ? Qt::PartiallyChecked : Qt::Unchecked;
         if (IsIndexInParents(i, x))
             return ChildrenAre(x, Qt::Checked) && model.rowCount(x) > 0 ? Qt::Checked : Qt::PartiallyChecked;
+        // Above the top rows, the folder the tree shows is the last ancestor asked.
         for (QModelIndex a = x.parent();; a = a.parent()) {
-            if (!a.isValid())
-                return ByPathOnly(p);
-            if (In(includes, Path(a))) {
+            const std::optional<QString> above = a.isValid() ? std::optional<QString>(Path(a)) : model.GetRootPath();
+            if (above && In(includes, *above)) {
                 if (!IsIndexInParents(e, x))
                     return Qt::Checked;
                 return ChildrenAre(x, Qt::Unchecked) ? Qt::Unchecked : Qt::PartiallyChecked;
             }
-            if (In(excludes, Path(a)))
+            if (above && In(excludes, *above))
                 return Qt::Unchecked;
+            if (!a.isValid())
+                return ByPathOnly(p);
         }
     }
     // The box of a row as the model's data() must give it.
