@@ -447,7 +447,8 @@ void TestFileSelectorModel::agreesWithThePlainRule()
     Fixture f(specs);
     auto randomPath = [&]() -> QString {
         const QString path = specs[random.bounded(specs.size())].mid(2);
-        switch (random.bounded(6)) {
+        switch (random.bounded(7)) {
+        case 6: return QStringLiteral("/r");   // the shown folder itself
         case 0: return path.toUpper();
         case 1: return path + QLatin1Char('/');
         case 2: return path + QStringLiteral("/unseen");
