@@ -9,9 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStyle>
+
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,11 +53,42 @@ private:
     QString path;
 };
 
+// The description of `type` in the user's language. The database reads it from the type's
+// own file at every call (hundreds of microseconds): kept per type and language. Any thread.
+QString Description(const QMimeType &type)
+{
+    static std::mutex mutex;
+    static QHash<QString, QString> descriptions;
+    const QString key = type.name() + QLatin1Char('\n') + QLocale().name();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = descriptions.constFind(key);
+        if (found != descriptions.constEnd())
+            return *found;
+    }
+    const QString description = type.comment();
+    std::lock_guard<std::mutex> lock(mutex);
+    descriptions.insert(key, description);
+    return description;
+}
+
+// What is known of an item: its type, or that it is a folder. The texts and the icon are
+// taken from the type only when asked for.
 struct Item
 {
     QString name;      // shown
-    QString typeName;
-    Detail::IconSpec icon;
+    bool folder = false;
+    QString path;      // a folder's, for its icon
+    QMimeType type;    // a file's
+
+    QString TypeName() const
+    {
+        if (folder)
+            return Description(QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")));
+        // The database's fallback type (no match at all) has no name worth showing.
+        return type.isDefault() ? QString() : Description(type);
+    }
+    Detail::IconSpec Icon() const;
 };
 
 // The last component of `path` ('/' for the root); a trailing separator is not a component.
@@ -88,22 +124,32 @@ const QHash<QString, QString> &SpecialFolders()
     return folders;
 }
 
-Item Folder(const QString &path)
+Detail::IconSpec Item::Icon() const
 {
-    const QMimeDatabase db;
-    Item item{LastComponent(path), db.mimeTypeForName(QStringLiteral("inode/directory")).comment(), {}};
+    if (!folder)
+        return {type.iconName(), type.genericIconName(), int(QStyle::SP_FileIcon)};
     const QString clean = QDir::cleanPath(path);
     const QString special = path.startsWith(QLatin1Char('/')) ? SpecialFolders().value(clean) : QString();
     const bool root = clean == QLatin1String("/");
-    item.icon = {special.isEmpty() ? QStringLiteral("folder") : special, QStringLiteral("folder"),
-                 int(root ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon)};
+    return {special.isEmpty() ? QStringLiteral("folder") : special, QStringLiteral("folder"),
+            int(root ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon)};
+}
+
+Item Folder(const QString &path)
+{
+    Item item;
+    item.name = LastComponent(path);
+    item.folder = true;
+    item.path = path;
     return item;
 }
 
 Item File(const QString &name, const QMimeType &type)
 {
-    // The database's fallback type (no match at all) has no name worth showing.
-    return {name, type.isDefault() ? QString() : type.comment(), {type.iconName(), type.genericIconName(), int(QStyle::SP_FileIcon)}};
+    Item item;
+    item.name = name;
+    item.type = type;
+    return item;
 }
 
 // An item by its name alone.
@@ -119,6 +165,59 @@ Item ByName(const QString &path, std::uint32_t attributes)
     if (type.isDefault() && name.startsWith(QLatin1Char('.')))
         type = db.mimeTypeForFile(QLatin1Char('x') + name, QMimeDatabase::MatchExtension);
     return File(name, type);
+}
+
+// Whether any pattern of the MIME database could claim `name`, a name without '.'. Such a
+// name can match only the patterns that are not an extension ("Makefile", "README*", "*~"),
+// a few hundred of the thousands: tested at once here, so that a name none of them claims
+// goes straight to its bytes instead of through every pattern (which the database does at
+// tens of microseconds a name, under its one lock). Set up once; any thread.
+bool NameCanDecide(const QString &name)
+{
+    struct Patterns
+    {
+        QSet<QString> literal;   // lower-cased
+        QRegularExpression other;
+    };
+    static const Patterns patterns = [] {
+        Patterns made;
+        QStringList others;
+        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
+        for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
+            for (const QString &glob : type.globPatterns()) {
+                const bool extension = glob.startsWith(QLatin1String("*.")) && !glob.mid(2).contains(wildcard);
+                if (extension)
+                    continue;
+                if (!glob.contains(wildcard))
+                    made.literal.insert(glob.toLower());
+                else
+                    others << QRegularExpression::wildcardToRegularExpression(glob);
+            }
+        }
+        // Letter case is ignored: a pattern that tells it apart only ever claims fewer names.
+        made.other = QRegularExpression(others.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
+        made.other.optimize();
+        return made;
+    }();
+    return patterns.literal.contains(name.toLower()) || patterns.other.match(name).hasMatch();
+}
+
+// The first bytes of the file at `path`, as many as the database looks at.
+QByteArray Head(const QString &path)
+{
+    QByteArray local;
+    if (!NativeName::Encode(path, local))
+        return QByteArray();
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray head(16384, Qt::Uninitialized);
+    int got = 0;
+    for (ssize_t n; got < head.size() && (n = ::read(fd, head.data() + got, std::size_t(head.size() - got))) > 0;)
+        got += int(n);
+    ::close(fd);
+    head.truncate(got);
+    return head;
 }
 
 // The item at `path` as it is now; false when there is none.
@@ -145,6 +244,10 @@ bool Look(const QString &path, Item &item)
     }
     // The name first; the bytes only when it does not decide (reading costs an open and a
     // read, where the name costs a lookup).
+    if (!name.contains(QLatin1Char('.')) && !NameCanDecide(name)) {
+        item = File(name, db.mimeTypeForData(Head(path)));
+        return true;
+    }
     const QList<QMimeType> byName = db.mimeTypesForFileName(name);
     if (byName.size() == 1) {
         item = File(name, byName.first());
@@ -182,7 +285,7 @@ std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SH
         return 0;   // a relative path names nothing here: there is no current folder of the shell
 
     const bool small = flags & SHGFI_SMALLICON;
-    const int index = flags & (SHGFI_ICON | SHGFI_SYSICONINDEX) ? Detail::SystemIconIndex(item.icon) : 0;
+    const int index = flags & (SHGFI_ICON | SHGFI_SYSICONINDEX) ? Detail::SystemIconIndex(item.Icon()) : 0;
     HICON icon = nullptr;
     if (flags & SHGFI_ICON) {
         icon = Detail::IconAt(index, small ? SmallIconSize : LargeIconSize);
@@ -195,7 +298,7 @@ std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SH
     if (flags & SHGFI_DISPLAYNAME)
         CopyText(item.name, info->szDisplayName, int(std::size(info->szDisplayName)));
     if (flags & SHGFI_TYPENAME)
-        CopyText(item.typeName, info->szTypeName, int(std::size(info->szTypeName)));
+        CopyText(item.TypeName(), info->szTypeName, int(std::size(info->szTypeName)));
     if (flags & SHGFI_SYSICONINDEX)
         return reinterpret_cast<std::uintptr_t>(Detail::SystemImageList(small));
     return 1;
