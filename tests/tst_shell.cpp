@@ -265,6 +265,8 @@ void TestShell::typeNameOfItem_data()
     QTest::newRow("by extension") << "a.txt" << QByteArray("%PDF-1.4\n") << Comment("text/plain");
     QTest::newRow("by content, no extension") << "script" << QByteArray("#!/bin/sh\necho hi\n") << Comment("application/x-shellscript");
     QTest::newRow("by content, unknown extension") << "doc.zzzqqq" << QByteArray("%PDF-1.4\n") << Comment("application/pdf");
+    QTest::newRow("named by a pattern, no extension") << "Makefile" << QByteArray("#!/bin/sh\n") << Comment("text/x-makefile");
+    QTest::newRow("named by a wildcard pattern") << "README" << QByteArray("\x01\x02") << Comment("text/x-readme");
     QTest::newRow("empty, no extension") << "empty" << QByteArray() << Comment("application/x-zerosize");
     QTest::newRow("nothing known") << "blob" << QByteArray("\x01\x02\x03\xff\xfe\x00\x01", 7) << QString();
 }
