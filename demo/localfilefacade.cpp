@@ -2,9 +2,12 @@
 
 #include "helperthreads.h"
 #include "sortednames.h"
+#include "typenamesandicons.h"
 
 #include "dir/native_dir.h"
+#include "dirinfo/iconprovider.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileSystemWatcher>
@@ -306,8 +309,11 @@ private:
         auto work = [&] {
             Common::Error mine;
             for (std::size_t from; (from = next.fetch_add(64)) < end && !mine.IsFailure();) {
-                for (std::size_t i = from; i < std::min(end, from + 64); ++i)
+                for (std::size_t i = from; i < std::min(end, from + 64); ++i) {
                     made[i - begin] = EntryRecord(dir, folder, names.Name(i), &mine);
+                    if (made[i - begin] && facade->typesAndIcons)
+                        facade->typesAndIcons->Describe(made[i - begin]);
+                }
             }
             if (mine.IsFailure()) {
                 next = end;   // the others stop too
@@ -444,9 +450,15 @@ private:
     qint64 delivered = 0;
 };
 
-LocalFileFacade::LocalFileFacade(const QString &rootPath) : lister(new LocalLister(this))
+LocalFileFacade::LocalFileFacade(const QString &rootPath, bool typesAndIcons) : lister(new LocalLister(this))
 {
-    root = MakeRecord(rootPath);
+    // The provider takes the style's icons: it needs the widgets' application.
+    if (typesAndIcons && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        auto provider = std::make_shared<VelmoraQT::IconProvider>();
+        iconProvider = provider;
+        this->typesAndIcons = std::make_unique<TypeNamesAndIcons>(std::move(provider));
+    }
+    root = MakeDescribedRecord(rootPath);
     lister->moveToThread(&thread);
     connect(&thread, &QThread::finished, lister, &QObject::deleteLater);
     thread.setObjectName(QStringLiteral("LocalFileFacade lister"));
@@ -479,9 +491,17 @@ std::shared_ptr<LocalFileInfo> LocalFileFacade::MakeRecord(const QString &path)
     return EntryRecord(dir, dir->GetPath(), clean.mid(slash + 1));
 }
 
+std::shared_ptr<LocalFileInfo> LocalFileFacade::MakeDescribedRecord(const QString &path) const
+{
+    std::shared_ptr<LocalFileInfo> record = MakeRecord(path);
+    if (record && typesAndIcons)
+        typesAndIcons->Describe(record);
+    return record;
+}
+
 bool LocalFileFacade::Reveal(const QString &path)
 {
-    const FileInfoPtr record = MakeRecord(path);
+    const FileInfoPtr record = MakeDescribedRecord(path);
     if (!record)
         return false;
     // A model makes the path of a record it never held when told it is not populated.
@@ -506,7 +526,7 @@ void LocalFileFacade::SetRoot(FileInfoPtr newRoot)
 
 FileInfoPtr LocalFileFacade::FileInfoByPath(const QString &path)
 {
-    return MakeRecord(path);
+    return MakeDescribedRecord(path);
 }
 
 void LocalFileFacade::GetInfoChain(FileInfoPtr record, QList<FileInfoPtr> &chain)
@@ -521,7 +541,7 @@ void LocalFileFacade::GetInfoChain(FileInfoPtr record, QList<FileInfoPtr> &chain
     QString at = top;
     for (int i = 0; i < steps.size(); ++i) {
         at += steps[i];
-        const FileInfoPtr step = i + 1 == steps.size() ? record : MakeRecord(at);
+        const FileInfoPtr step = i + 1 == steps.size() ? record : MakeDescribedRecord(at);
         if (!step) {
             chain.clear();
             return;
@@ -562,7 +582,7 @@ void LocalFileFacade::RefreshInfo(FileInfoPtr record, const QString &fullPath)
 {
     if (!record)
         return;
-    if (const auto fresh = MakeRecord(fullPath))
+    if (const auto fresh = MakeDescribedRecord(fullPath))
         *record = std::move(static_cast<const VelmoraQT::FileInfo &>(*fresh));
 }
 
@@ -570,7 +590,7 @@ FileInfoPtr LocalFileFacade::FindChild(FileInfoPtr parent, const QString &name)
 {
     if (!parent || !IsPlainName(name))
         return nullptr;
-    return MakeRecord(FolderPath(parent->GetFullPath()) + name);
+    return MakeDescribedRecord(FolderPath(parent->GetFullPath()) + name);
 }
 
 void LocalFileFacade::CancelRetrieveChildren()
@@ -586,7 +606,7 @@ bool LocalFileFacade::CreateFolder(const FileInfoPtr &parent, const QString &nam
     QByteArray local;
     if (!NativeName::Encode(folder + name, local) || ::mkdir(local.constData(), 0777) != 0)
         return false;
-    created = MakeRecord(folder + name);
+    created = MakeDescribedRecord(folder + name);
     return bool(created);
 }
 
@@ -602,7 +622,7 @@ bool LocalFileFacade::Rename(const FileInfoPtr &record, const QString &newName, 
     // Never over an existing item: the check and the move are one step.
     if (::renameat2(AT_FDCWD, localFrom.constData(), AT_FDCWD, localTo.constData(), RENAME_NOREPLACE) != 0)
         return false;
-    result = MakeRecord(to);
+    result = MakeDescribedRecord(to);
     return bool(result);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class LocalLister;
+class TypeNamesAndIcons;
 
 // A data source over the local file system. Folders are listed on a worker thread and
 // delivered sorted as the model requires (full path, then name, without regard to letter
@@ -22,11 +23,15 @@ class LocalLister;
 // its own thread; requests reach it queued, and its signals reach the models queued. For
 // a batch of 256 entries or more, helper threads (one per core, at most three) describe
 // entries alongside it; only the lister delivers.
+//
+// With `typesAndIcons` (and a QApplication) every record carries the desktop's type name and
+// icon, through an IconProvider that is also the facade's icon provider (see
+// TypeNamesAndIcons for which thread does what).
 class LocalFileFacade : public VelmoraQT::FileFacade
 {
     Q_OBJECT
 public:
-    explicit LocalFileFacade(const QString &rootPath);
+    explicit LocalFileFacade(const QString &rootPath, bool typesAndIcons = true);
     ~LocalFileFacade() override;
 
     VelmoraQT::FileInfoPtr GetRoot() override;
@@ -64,6 +69,11 @@ Q_SIGNALS:
 
 private:
     void Retrieve(const VelmoraQT::FileInfoPtr &parent);
+    // MakeRecord with the type name and icon, where the facade gives them.
+    std::shared_ptr<LocalFileInfo> MakeDescribedRecord(const QString &path) const;
+
+    // Made and dropped in the GUI thread; used by the lister's threads in between.
+    std::unique_ptr<TypeNamesAndIcons> typesAndIcons;
 
     VelmoraQT::FileInfoPtr root;
     QThread thread;

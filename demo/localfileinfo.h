@@ -27,6 +27,22 @@ public:
         return local && const_cast<LocalFileInfo *>(this)->GetFullPath() == const_cast<LocalFileInfo *>(local)->GetFullPath();
     }
     using DirFileInfo::operator=;
+
+    // The type name, and the icon through the source numbered `source` under `iconKey` (see
+    // TypeNamesAndIcons). Set once, as the record is made, before it is delivered.
+    void SetLooks(const QString &typeName, const QString &iconKey, quint32 source)
+    {
+        SetDisplayType(typeName);
+        this->iconKey = iconKey;
+        looks = source;
+    }
+    // The icon the record took over from a fresh one, else the one its source keeps under its
+    // key, made on first use. GUI thread: elsewhere a null icon.
+    QIcon GetIcon() override;
+
+private:
+    QString iconKey;
+    quint32 looks = 0;   // a TypeNamesAndIcons' number; 0 for none
 };
 
 // An item that is gone, as an `updates` delivery reports it: its name where it was, and

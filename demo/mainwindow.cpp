@@ -103,7 +103,7 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
     view->sortByColumn(0, Qt::AscendingOrder);
     view->header()->resizeSection(0, 300);
     view->header()->resizeSection(1, 80);
-    view->header()->resizeSection(2, 70);
+    view->header()->resizeSection(2, 170);   // the desktop's type names ("Word 2007 document")
     view->header()->resizeSection(3, 150);
 
     pattern->setObjectName(QStringLiteral("Pattern"));

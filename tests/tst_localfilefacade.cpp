@@ -2,11 +2,14 @@
 #include "localfilefacade.h"
 #include "sortednames.h"
 #include "dir/nativename.h"
+#include "dirinfo/iconprovider.h"
+#include "shell/shellcalls.h"
 #include "support/usersandbox.h"
 
 #include <QAbstractItemModelTester>
 #include "support/modelrows.h"
 
+#include <QMimeDatabase>
 #include <QSet>
 #include <QtTest>
 
@@ -81,6 +84,7 @@ private Q_SLOTS:
     void undecodableNamesAreListed();
     void folderGoneWhileListedIsAFailure();
     void rootSetToAFolderDeliveredBefore();
+    void typeNamesAndIconsByExtension();
 
 private:
     std::unique_ptr<QTemporaryDir> temp;
@@ -556,6 +560,72 @@ void TestLocalFileFacade::rootSetToAFolderDeliveredBefore()
     model->fetchMore(QModelIndex());
     QTRY_COMPARE(Rows(*model), (QStringList{QStringLiteral("inner"), QStringLiteral("x.txt")}));
     QVERIFY(!model->canFetchMore(QModelIndex()));
+}
+
+void TestLocalFileFacade::typeNamesAndIconsByExtension()
+{
+    // Enough files for the helper threads to describe them alongside the lister; extensions
+    // in both letter cases; a file without extension whose bytes tell its type; a folder.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const int count = 1200;
+    const char *const extensions[] = {"txt", "TXT", "png", "Png", "pdf"};
+    for (int i = 0; i < count; ++i)
+        Write(folder.filePath(QStringLiteral("f%1.%2").arg(i).arg(QLatin1String(extensions[i % 5]))), "x");
+    Write(folder.filePath(QStringLiteral("run")), "#!/bin/sh\n");
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("sub")));
+
+    // The fixture's own model would ask the shell meanwhile.
+    QTRY_VERIFY(!facade->IsBusy());
+    tester.reset();
+    model.reset();
+    facade.reset();
+
+    const std::uint64_t before = Shell::CallCount(Shell::ShellCall::SHGetFileInfo);
+    auto own = std::make_shared<LocalFileFacade>(folder.path());
+    QVERIFY(std::dynamic_pointer_cast<IconProvider>(own->GetIconProvider()));
+    FileModel ownModel(own);
+    QAbstractItemModelTester ownTester(&ownModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ownModel.fetchMore(QModelIndex());
+    QTRY_COMPARE(ownModel.rowCount(), count + 2);
+    QTRY_VERIFY(!own->IsBusy());
+    // A type name per extension, not per file: at most one per extension and describing
+    // thread (two threads may meet one new extension at once), one for the file without
+    // extension; the icons of three extensions, and of two folders (the root and "sub"),
+    // small and large.
+    QVERIFY2(Shell::CallCount(Shell::ShellCall::SHGetFileInfo) - before <= 3 * 3 + 1 + 3 * 2 + 2 * 2,
+             qPrintable(QString::number(Shell::CallCount(Shell::ShellCall::SHGetFileInfo) - before)));
+
+    const QMimeDatabase db;
+    QHash<QString, qint64> iconOf;   // by upper-cased extension: the icon's cache key
+    for (int row = 0; row < ownModel.rowCount(); ++row) {
+        const QString name = ownModel.index(row, FileModel::NameColumn).data().toString();
+        const QString type = ownModel.index(row, FileModel::TypeColumn).data().toString();
+        const QIcon icon = ownModel.index(row, FileModel::NameColumn).data(Qt::DecorationRole).value<QIcon>();
+        QVERIFY2(!icon.isNull(), qPrintable(name));
+        if (name == QLatin1String("sub")) {
+            QCOMPARE(type, QStringLiteral("File Folder"));
+        } else if (name == QLatin1String("run")) {
+            QCOMPARE(type, db.mimeTypeForName(QStringLiteral("application/x-shellscript")).comment());
+        } else {
+            QCOMPARE(type, db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment());
+            // Every file of an extension, in any letter case, shows one shared icon.
+            const QString extension = name.section(QLatin1Char('.'), -1).toUpper();
+            QCOMPARE(iconOf.value(extension, icon.cacheKey()), icon.cacheKey());
+            iconOf.insert(extension, icon.cacheKey());
+        }
+    }
+    QCOMPARE(iconOf.size(), 3);
+
+    // Without types and icons: nothing asked of the shell, no type names.
+    const std::uint64_t plainBefore = Shell::CallCount(Shell::ShellCall::SHGetFileInfo);
+    auto plain = std::make_shared<LocalFileFacade>(folder.path(), false);
+    FileModel plainModel(plain);
+    plainModel.fetchMore(QModelIndex());
+    QTRY_COMPARE(plainModel.rowCount(), count + 2);
+    QTRY_VERIFY(!plain->IsBusy());
+    QCOMPARE(plainModel.index(0, FileModel::TypeColumn).data().toString(), QString());
+    QCOMPARE(Shell::CallCount(Shell::ShellCall::SHGetFileInfo), plainBefore);
 }
 
 QTEST_MAIN(TestLocalFileFacade)

@@ -71,6 +71,11 @@ public:
     // Non-owning; valid while the record's core keeps the two objects.
     i_dir::dir_and_ident GetDirIdent() const;
 
+protected:
+    // For a data source's own record that knows the entry's type text (a record built from an
+    // iterator has none).
+    void SetDisplayType(const QString &type) { displayType = type; }
+
 private:
     void Fill(i_dir::iterator &it);
     const DirCore *Core() const;

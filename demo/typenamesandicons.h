@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+#include <shared_mutex>
+
+namespace VelmoraQT {
+class IconProvider;
+}
+class LocalFileInfo;
+
+// The desktop's type names and icons for the local source's records, through the library's
+// IconProvider.
+//
+// Where the work happens, and why:
+// - Type names on the lister's threads, as each record is made (Describe). The provider's
+//   type names need neither the style nor a pixmap, so they may be asked off the GUI thread,
+//   and they cost a MIME lookup (tens of microseconds) that the GUI thread should not pay row
+//   by row. They are kept by upper-cased extension: one lookup per extension, not per file.
+//   A file without extension is asked for on its own (its name or its first bytes decide);
+//   a folder gets the catalogue's text, which costs no lookup.
+// - Icons on the GUI thread, when the model first reads a record's icon (Icon): QIcon and
+//   QPixmap are not safe off the GUI thread with every platform plugin. The lister's thread
+//   only notes which icon a file shares with others (its extension's: the shell has no icon
+//   of its own for a plain file), so that all files of an extension share one QIcon, made
+//   once from the provider's own pixmap cache. A folder's icon depends on the folder (home,
+//   Documents, ...), so it is asked for each folder.
+//
+// A record names its source by number, not by pointer: records may outlive their facade, and
+// a number costs no shared count (which every record made on three threads at once would
+// touch). The numbers of live sources are looked up on the GUI thread only.
+class TypeNamesAndIcons
+{
+public:
+    // GUI thread; the provider is used and dropped there too.
+    explicit TypeNamesAndIcons(std::shared_ptr<VelmoraQT::IconProvider> provider);
+    ~TypeNamesAndIcons();
+    TypeNamesAndIcons(const TypeNamesAndIcons &) = delete;
+    TypeNamesAndIcons &operator=(const TypeNamesAndIcons &) = delete;
+
+    // Gives a record just made its type name and the key of the icon it shares. Any thread,
+    // before the record is delivered.
+    void Describe(const std::shared_ptr<LocalFileInfo> &record);
+
+    // The icon of `record`, whose shared icon is `key` (empty: its own), from the live source
+    // numbered `source`; null when that source is gone. GUI thread.
+    static QIcon Icon(quint32 source, LocalFileInfo &record, const QString &key);
+
+private:
+    QIcon Icon(LocalFileInfo &record, const QString &key);
+
+    struct Shared
+    {
+        QString typeName;
+        QString iconKey;
+    };
+
+    const std::shared_ptr<VelmoraQT::IconProvider> provider;
+    const quint32 number;
+    std::shared_mutex typesMutex;          // guards byExtension; reads far outnumber writes
+    QHash<QString, Shared> byExtension;    // by upper-cased extension
+    QHash<QString, QIcon> icons;           // by icon key; GUI thread only
+};
