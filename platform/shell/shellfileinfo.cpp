@@ -202,22 +202,20 @@ bool NameCanDecide(const QString &name)
     return patterns.literal.contains(name.toLower()) || patterns.other.match(name).hasMatch();
 }
 
-// The first bytes of the file at `path`, as many as the database looks at.
-QByteArray Head(const QString &path)
+// The type of the file at `path` by its first bytes, as many as the database looks at; the
+// bytes are read into a buffer of the thread's own (no allocation per file).
+QMimeType TypeByContent(const QMimeDatabase &db, const QString &path)
 {
+    thread_local char head[16384];
     QByteArray local;
-    if (!NativeName::Encode(path, local))
-        return QByteArray();
-    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = NativeName::Encode(path, local) ? ::open(local.constData(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0)
-        return QByteArray();
-    QByteArray head(16384, Qt::Uninitialized);
+        return db.mimeTypeForName(QStringLiteral("application/octet-stream"));   // unreadable: nothing known
     int got = 0;
-    for (ssize_t n; got < head.size() && (n = ::read(fd, head.data() + got, std::size_t(head.size() - got))) > 0;)
+    for (ssize_t n; got < int(sizeof head) && (n = ::read(fd, head + got, sizeof head - std::size_t(got))) > 0;)
         got += int(n);
     ::close(fd);
-    head.truncate(got);
-    return head;
+    return db.mimeTypeForData(QByteArray::fromRawData(head, got));
 }
 
 // The item at `path` as it is now; false when there is none.
@@ -245,7 +243,7 @@ bool Look(const QString &path, Item &item)
     // The name first; the bytes only when it does not decide (reading costs an open and a
     // read, where the name costs a lookup).
     if (!name.contains(QLatin1Char('.')) && !NameCanDecide(name)) {
-        item = File(name, db.mimeTypeForData(Head(path)));
+        item = File(name, TypeByContent(db, path));
         return true;
     }
     const QList<QMimeType> byName = db.mimeTypesForFileName(name);

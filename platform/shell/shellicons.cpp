@@ -30,7 +30,8 @@ struct HandleTable
 {
     std::mutex mutex;
     std::unordered_map<std::uintptr_t, QImage> images;
-    // Handles step by 4 from a value no pointer of a small object takes, and never repeat.
+    // Handles count up by 4 from 0x10000 and are never used again: a stale handle never names
+    // a later icon.
     std::uintptr_t next = 0x10000;
 };
 
@@ -82,7 +83,11 @@ QString SpecKey(const Detail::IconSpec &spec)
     return spec.name + QLatin1Char('\n') + spec.generic + QLatin1Char('\n') + QString::number(spec.standardPixmap);
 }
 
-// The whole file at `path` (a name of NativeName's kind); empty when it cannot be read.
+// No picture of an icon is this large: a bigger file is not read.
+constexpr qint64 LargestIconFile = 16 << 20;
+
+// The whole file at `path` (a name of NativeName's kind); empty when it cannot be read or is
+// larger than LargestIconFile.
 QByteArray ReadFile(const QString &path)
 {
     QByteArray local;
@@ -93,8 +98,13 @@ QByteArray ReadFile(const QString &path)
         return QByteArray();
     QByteArray bytes;
     char chunk[65536];
-    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
         bytes.append(chunk, int(got));
+        if (bytes.size() > LargestIconFile) {
+            bytes.clear();
+            break;
+        }
+    }
     ::close(fd);
     return bytes;
 }
@@ -107,7 +117,7 @@ bool IsRegularFile(const QString &path)
 }
 
 // The pictures of an image file: each an icon of its own, or in an icon file the sizes of
-// its one icon. `size` asks a scalable picture for that size.
+// its one icon. A scalable picture is drawn at the size asked for.
 struct FileIcons
 {
     QByteArray bytes;
