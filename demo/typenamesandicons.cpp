@@ -5,6 +5,7 @@
 #include "dirinfo/iconprovider.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 
 #include <mutex>
@@ -23,6 +24,17 @@ QHash<quint32, TypeNamesAndIcons *> &LiveSources()
     return live;
 }
 quint32 lastNumber = 0;   // GUI thread only; never used twice
+
+// Files without extension kept at most; past it the cache starts again (a lookup costs less
+// than the memory of ever more names).
+constexpr int MostFilesKept = 200000;
+
+// A file as it is now: a change of its bytes changes its size or its time.
+QString FileKey(LocalFileInfo &record)
+{
+    return record.GetFullPath() + QLatin1Char('\n') + QString::number(record.GetSize()) + QLatin1Char('\n')
+        + QString::number(record.GetLastModified().toMSecsSinceEpoch());
+}
 
 } // namespace
 
@@ -46,7 +58,22 @@ void TypeNamesAndIcons::Describe(const std::shared_ptr<LocalFileInfo> &record)
     }
     const QString extension = record->GetFileExtension().toUpper();
     if (extension.isEmpty()) {
-        record->SetLooks(provider->GetTypeString(record), record->IsSymlink() ? LinkKey : PlainFileKey, self);
+        const QString &iconKey = record->IsSymlink() ? LinkKey : PlainFileKey;
+        const QString key = FileKey(*record);
+        {
+            std::shared_lock<std::shared_mutex> lock(typesMutex);
+            const auto found = byFile.constFind(key);
+            if (found != byFile.constEnd()) {
+                record->SetLooks(*found, iconKey, self);
+                return;
+            }
+        }
+        const QString typeName = provider->GetTypeString(record);
+        record->SetLooks(typeName, iconKey, self);
+        std::unique_lock<std::shared_mutex> lock(typesMutex);
+        if (byFile.size() >= MostFilesKept)
+            byFile.clear();
+        byFile.insert(key, typeName);
         return;
     }
     {

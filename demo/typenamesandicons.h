@@ -20,8 +20,10 @@ class LocalFileInfo;
 //   type names need neither the style nor a pixmap, so they may be asked off the GUI thread,
 //   and they cost a MIME lookup (tens of microseconds) that the GUI thread should not pay row
 //   by row. They are kept by upper-cased extension: one lookup per extension, not per file.
-//   A file without extension is asked for on its own (its name or its first bytes decide);
-//   a folder gets the catalogue's text, which costs no lookup.
+//   A file without extension is asked for on its own (its name or its first bytes decide)
+//   and kept by path, size and modification time, so that a folder listed again (a refresh,
+//   every change on disk) asks again only for what changed. A folder gets the catalogue's
+//   text, which costs no lookup.
 // - Icons on the GUI thread, when the model first reads a record's icon (Icon): QIcon and
 //   QPixmap are not safe off the GUI thread with every platform plugin. The lister's thread
 //   only notes which icon a file shares with others (its extension's: the shell has no icon
@@ -60,7 +62,8 @@ private:
 
     const std::shared_ptr<VelmoraQT::IconProvider> provider;
     const quint32 number;
-    std::shared_mutex typesMutex;          // guards byExtension; reads far outnumber writes
+    std::shared_mutex typesMutex;          // guards byExtension and byFile; reads far outnumber writes
     QHash<QString, Shared> byExtension;    // by upper-cased extension
+    QHash<QString, QString> byFile;        // files without extension: type name by FileKey
     QHash<QString, QIcon> icons;           // by icon key; GUI thread only
 };

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void folderGoneWhileListedIsAFailure();
     void rootSetToAFolderDeliveredBefore();
     void typeNamesAndIconsByExtension();
+    void extensionLessFilesNamedAgainOnlyWhenChanged();
 
 private:
     std::unique_ptr<QTemporaryDir> temp;
@@ -626,6 +627,59 @@ void TestLocalFileFacade::typeNamesAndIconsByExtension()
     QTRY_VERIFY(!plain->IsBusy());
     QCOMPARE(plainModel.index(0, FileModel::TypeColumn).data().toString(), QString());
     QCOMPARE(Shell::CallCount(Shell::ShellCall::SHGetFileInfo), plainBefore);
+}
+
+void TestLocalFileFacade::extensionLessFilesNamedAgainOnlyWhenChanged()
+{
+    // A file without extension is named by its bytes; a folder read again after a change on
+    // disk names again only the files that changed.
+    QTRY_VERIFY(!facade->IsBusy());
+    tester.reset();
+    model.reset();
+    facade.reset();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Write(folder.filePath(QStringLiteral("run")), "#!/bin/sh\n");
+    Write(folder.filePath(QStringLiteral("notes")), "plain words\n");
+    Write(folder.filePath(QStringLiteral("a.txt")), "x");
+    auto own = std::make_shared<LocalFileFacade>(folder.path());
+    FileModel ownModel(own);
+    ownModel.fetchMore(QModelIndex());
+    QTRY_COMPARE(ownModel.rowCount(), 3);
+    QTRY_VERIFY(!own->IsBusy());
+    auto row = [&](const QString &name) {
+        for (int r = 0; r < ownModel.rowCount(); ++r) {
+            if (ownModel.index(r, FileModel::NameColumn).data().toString() == name)
+                return r;
+        }
+        return -1;
+    };
+    auto typeOf = [&](const QString &name) { return ownModel.index(row(name), FileModel::TypeColumn).data().toString(); };
+    const QMimeDatabase db;
+    QCOMPARE(typeOf(QStringLiteral("run")), db.mimeTypeForName(QStringLiteral("application/x-shellscript")).comment());
+    QCOMPARE(typeOf(QStringLiteral("notes")), db.mimeTypeForName(QStringLiteral("text/plain")).comment());
+
+    // Replaced the way editors save (a directory watch sees no write in place), from a
+    // folder of its own, so that the watch sees no other new name.
+    QTemporaryDir staging;
+    auto replace = [&](const QString &name, const QByteArray &content) {
+        Write(staging.filePath(name), content);
+        QVERIFY(::rename(QFile::encodeName(staging.filePath(name)).constData(),
+                         QFile::encodeName(folder.filePath(name)).constData()) == 0);
+    };
+    // Another file changes: the folder is read again, and nothing is named again.
+    const std::uint64_t before = Shell::CallCount(Shell::ShellCall::SHGetFileInfo);
+    replace(QStringLiteral("a.txt"), "xyz");
+    QTRY_COMPARE(ownModel.GetFileInfo(ownModel.index(row(QStringLiteral("a.txt")), 0))->GetSize(), qint64(3));
+    QTRY_VERIFY(!own->IsBusy());
+    QCOMPARE(Shell::CallCount(Shell::ShellCall::SHGetFileInfo), before);
+
+    // The script becomes a PDF: named again, and shown so.
+    replace(QStringLiteral("run"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    QTRY_COMPARE(typeOf(QStringLiteral("run")), db.mimeTypeForName(QStringLiteral("application/pdf")).comment());
+    QTRY_VERIFY(!own->IsBusy());
+    QCOMPARE(Shell::CallCount(Shell::ShellCall::SHGetFileInfo), before + 1);
+    QCOMPARE(typeOf(QStringLiteral("notes")), db.mimeTypeForName(QStringLiteral("text/plain")).comment());
 }
 
 QTEST_MAIN(TestLocalFileFacade)
