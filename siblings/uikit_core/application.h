@@ -39,7 +39,12 @@ public:
     // the command can then be read; on the GUI thread itself that means running it inline
     // (never a deadlock). A command that throws on the GUI thread lets
     // the exception travel to the application's notify() like any event handler's.
-    void ExecuteInMainThread(std::shared_ptr<ApplicationCommand> command, bool wait);
+    //
+    // Returns whether the command ran (with `wait`) or was queued (without). A waiting
+    // caller is also released, with false, when its command can no longer run (its queued
+    // call dropped with the application); it then touches nothing of the application, which
+    // may be gone, and must not read the command's results.
+    bool ExecuteInMainThread(std::shared_ptr<ApplicationCommand> command, bool wait);
 
 private:
     ApplicationPrivate *d_func() { return d_ptr.get(); }

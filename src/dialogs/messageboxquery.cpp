@@ -254,7 +254,9 @@ int ShowMessageBox(const MessageBoxQueryParams &params, QWidget *parent)
         return 0;
     }
     auto executor = std::make_shared<MessageBoxExecutor>(params, parent);
-    application->ExecuteInMainThread(executor, true);
+    // Not run (the application ended before the box could show): no answer to read.
+    if (!application->ExecuteInMainThread(executor, true))
+        return 0;
     return executor->Result();
 }
 
