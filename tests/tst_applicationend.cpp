@@ -65,6 +65,8 @@ class TestApplicationEnd : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void waiterReleasedWhenApplicationDestroyed();
+    void showMessageBoxWhenTheLoopEnds_data();
+    void showMessageBoxWhenTheLoopEnds();
 };
 
 // The application goes while a worker waits for its command: the command never runs, the
@@ -81,6 +83,47 @@ void TestApplicationEnd::waiterReleasedWhenApplicationDestroyed()
     worker.join();
     QCOMPARE(returned.load(), 0);
     QCOMPARE(command->runs.load(), 0);
+}
+
+void TestApplicationEnd::showMessageBoxWhenTheLoopEnds_data()
+{
+    QTest::addColumn<bool>("askBeforeQuit");
+    QTest::newRow("waiting when the loop ends: released") << true;
+    QTest::newRow("asking after the loop ended: refused at once") << false;
+}
+
+// The event loop ends (the user quit) while a worker waits in ShowMessageBox, or before it
+// asks: the worker gets 0 and no box ever shows.
+void TestApplicationEnd::showMessageBoxWhenTheLoopEnds()
+{
+    QFETCH(bool, askBeforeQuit);
+    std::unique_ptr<Application> app = NewApplication();
+    Params params;
+    params.kind = Params::Information;
+    params.text = QStringLiteral("late");
+    std::atomic<int> answer{-1};
+    std::thread worker;
+    auto ask = [&] { worker = std::thread([&] { answer = ShowMessageBox(params, nullptr); }); };
+    QTimer::singleShot(0, app.get(), [&] {
+        if (askBeforeQuit) {
+            ask();
+            // The worker's request is queued behind the end of the loop: nothing serves it.
+            QVERIFY(WaitUntilQueued());
+        }
+        QCoreApplication::quit();
+    });
+    app->exec();
+    if (!askBeforeQuit)
+        ask();
+    // Without processing events (which would serve the request after all): the worker must
+    // come back by itself. The deadline only bounds a failure.
+    QDeadlineTimer deadline(10000);
+    while (answer == -1 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QCOMPARE(answer.load(), 0);
+    worker.join();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<MessageBoxQuery *>(window));
 }
 
 QTEST_APPLESS_MAIN(TestApplicationEnd)

@@ -9,35 +9,48 @@ namespace VelmoraQT {
 
 namespace {
 
-// What one hand-over shares between the caller and the GUI thread. Owned jointly by the
-// caller (while it waits) and the queued call: never by the application, so a caller woken
-// while the application goes away touches only memory it holds a reference to.
-struct HandOver
+// What the callers handing over to the GUI thread share with the application and with their
+// queued calls. Owned jointly by the application, each waiting caller and each queued call:
+// a caller woken while the application goes away touches only this, never the application.
+struct Lifetime
 {
     std::mutex mutex;
-    std::condition_variable finished;
+    std::condition_variable changed;
+    // Set once the application quits (aboutToQuit) or is destroyed: queued calls no longer
+    // run, waiting callers return and new waiting ones are refused.
+    bool closing = false;
+};
+
+// One hand-over's progress, guarded by the lifetime's mutex.
+struct CallState
+{
     bool done = false;   // the command has run, or never will
     bool ran = false;    // it has run to its end
 };
 
-// The queued call: runs the command once on the GUI thread. If it goes without having run
-// (its event dropped with the application, or the command threw), the waiter is released
-// all the same, with `ran` false.
+// The queued call: runs the command once on the GUI thread, unless the application is
+// closing. If it goes without having run (its event dropped with the application, or the
+// command threw), the waiter is released all the same, with `ran` false.
 class QueuedCall
 {
 public:
-    QueuedCall(std::shared_ptr<ApplicationCommand> command, std::shared_ptr<HandOver> handOver)
-        : command(std::move(command)), handOver(std::move(handOver))
+    QueuedCall(std::shared_ptr<ApplicationCommand> command, std::shared_ptr<Lifetime> lifetime,
+               std::shared_ptr<CallState> state)
+        : command(std::move(command)), lifetime(std::move(lifetime)), state(std::move(state))
     {
     }
     ~QueuedCall() { Finish(false); }
 
     void Run()
     {
-        // Locking here orders what the caller did before handing over (building the
-        // command) before the run, also for ThreadSanitizer, which does not see the lock
-        // inside Qt's event queue.
-        { std::lock_guard<std::mutex> visible(handOver->mutex); }
+        {
+            // Locking here also orders what the caller did before handing over (building
+            // the command) before the run, for ThreadSanitizer too, which does not see the
+            // lock inside Qt's event queue.
+            std::lock_guard<std::mutex> lock(lifetime->mutex);
+            if (lifetime->closing)
+                return;
+        }
         command->run();
         Finish(true);
     }
@@ -45,16 +58,17 @@ public:
 private:
     void Finish(bool ran)
     {
-        std::lock_guard<std::mutex> lock(handOver->mutex);
-        if (handOver->done)
+        std::lock_guard<std::mutex> lock(lifetime->mutex);
+        if (state->done)
             return;
-        handOver->done = true;
-        handOver->ran = ran;
-        handOver->finished.notify_all();
+        state->done = true;
+        state->ran = ran;
+        lifetime->changed.notify_all();
     }
 
     const std::shared_ptr<ApplicationCommand> command;
-    const std::shared_ptr<HandOver> handOver;
+    const std::shared_ptr<Lifetime> lifetime;
+    const std::shared_ptr<CallState> state;
 };
 
 } // namespace
@@ -63,12 +77,20 @@ class ApplicationPrivate
 {
 public:
     ApplicationPrivate(unsigned int productNumber, const QString &localeName)
-        : productNumber(productNumber), localeName(localeName)
+        : productNumber(productNumber), localeName(localeName), lifetime(std::make_shared<Lifetime>())
     {
+    }
+
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(lifetime->mutex);
+        lifetime->closing = true;
+        lifetime->changed.notify_all();
     }
 
     unsigned int productNumber;
     QString localeName;
+    const std::shared_ptr<Lifetime> lifetime;
 };
 
 ApplicationCommand::~ApplicationCommand() = default;
@@ -76,9 +98,15 @@ ApplicationCommand::~ApplicationCommand() = default;
 Application::Application(int &argc, char **argv, unsigned int productNumber, const QString &localeName)
     : QApplication(argc, argv), d_ptr(new ApplicationPrivate(productNumber, localeName))
 {
+    // Once the event loop has ended nothing runs queued calls any more: a worker waiting for
+    // one would wait for ever.
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] { d_func()->Close(); });
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    d_func()->Close();
+}
 
 Application *Application::instance()
 {
@@ -99,21 +127,28 @@ bool Application::ExecuteInMainThread(std::shared_ptr<ApplicationCommand> comman
         command->run();
         return true;
     }
-    auto handOver = std::make_shared<HandOver>();
-    auto call = std::make_shared<QueuedCall>(std::move(command), handOver);
+    const std::shared_ptr<Lifetime> lifetime = d_func()->lifetime;
+    if (wait) {
+        std::lock_guard<std::mutex> lock(lifetime->mutex);
+        if (lifetime->closing)
+            return false;
+    }
+    auto state = std::make_shared<CallState>();
+    auto call = std::make_shared<QueuedCall>(std::move(command), lifetime, state);
     // Without `wait` the command is queued on the GUI thread too: a command that opens a
     // modal dialog must start its loop from the event loop, not from inside its caller.
     // The functor owns the call, so the command outlives a caller that did not wait.
-    { std::lock_guard<std::mutex> visible(handOver->mutex); }
+    { std::lock_guard<std::mutex> visible(lifetime->mutex); }
     QMetaObject::invokeMethod(this, [call]() { call->Run(); }, Qt::QueuedConnection);
     call.reset();
     if (!wait)
         return true;
-    // From here on only the shared hand-over is touched: the application may be gone when
+    // From here on only the shared lifetime is touched: the application may be gone when
     // the wait ends.
-    std::unique_lock<std::mutex> lock(handOver->mutex);
-    handOver->finished.wait(lock, [&] { return handOver->done; });
-    return handOver->ran;
+    std::unique_lock<std::mutex> lock(lifetime->mutex);
+    lifetime->changed.wait(lock, [&] { return state->done || lifetime->closing; });
+    // A command still running when the application began closing has not answered.
+    return state->done && state->ran;
 }
 
 } // namespace VelmoraQT

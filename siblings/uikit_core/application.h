@@ -41,9 +41,12 @@ public:
     // the exception travel to the application's notify() like any event handler's.
     //
     // Returns whether the command ran (with `wait`) or was queued (without). A waiting
-    // caller is also released, with false, when its command can no longer run (its queued
-    // call dropped with the application); it then touches nothing of the application, which
-    // may be gone, and must not read the command's results.
+    // caller is also released, with false, when its command can no longer run: once the
+    // application quits (aboutToQuit) or is destroyed, queued commands no longer run,
+    // callers waiting on another thread return false and new waiting calls from other
+    // threads return false at once. A caller released so touches nothing of the
+    // application, which may be gone, and must not read the command's results. On the GUI
+    // thread a waiting call still runs inline.
     bool ExecuteInMainThread(std::shared_ptr<ApplicationCommand> command, bool wait);
 
 private:

@@ -89,6 +89,9 @@ private:
 // leaves the box without one (and a parent destroyed while the box shows takes the box
 // along: the answer is then 0).
 //
+// Once the application quits (aboutToQuit) or is destroyed, a caller on another thread
+// waiting for its box returns 0, and a new call from another thread answers 0 at once.
+//
 // A message the user asked not to see again (`rememberKey`) is not shown: the answer comes
 // at once from MessageBox::RememberedAnswer, on the caller's thread.
 UIKIT_EXT_EXPORT int ShowMessageBox(const MessageBoxQueryParams &params, QWidget *parent);
