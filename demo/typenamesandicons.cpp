@@ -29,7 +29,8 @@ quint32 lastNumber = 0;   // GUI thread only; never used twice
 // than the memory of ever more names).
 constexpr int MostFilesKept = 200000;
 
-// A file as it is now: a change of its bytes changes its size or its time.
+// A file as its listing tells it: a rewrite changes its size or its modification time (to
+// the second, which is what records keep).
 QString FileKey(LocalFileInfo &record)
 {
     return record.GetFullPath() + QLatin1Char('\n') + QString::number(record.GetSize()) + QLatin1Char('\n')
