@@ -5,12 +5,10 @@
 #include "dialogs/messageboxquery.h"
 #include "support/usersandbox.h"
 
-#include <QAbstractEventDispatcher>
-#include <QFile>
-#include <QtTest>
+#include "support/threadstate.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <QAbstractEventDispatcher>
+#include <QtTest>
 
 #include <atomic>
 #include <memory>
@@ -52,24 +50,13 @@ bool WaitUntilQueued()
     return false;
 }
 
-// Whether the thread `tid` of this process is asleep (Linux: state S in its stat line).
-bool Asleep(long tid)
-{
-    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) == "S";
-}
-
 // Spins until the worker `tid` has queued its hand-over and sleeps: after queuing, the only
 // place a waiting caller sleeps is its wait for the answer, so it is out of every call on
 // the application. Returns false after about a million tries.
 bool WaitUntilWaiting(const std::atomic<long> &tid)
 {
     for (int i = 0; i < 1000000; ++i) {
-        if (tid != 0 && SomethingQueued() && Asleep(tid))
+        if (SomethingQueued() && Asleep(tid))
             return true;
         QThread::yieldCurrentThread();
     }
@@ -107,7 +94,7 @@ void TestApplicationEnd::waiterReleasedWhenApplicationDestroyed()
     std::atomic<int> returned{-1};
     std::atomic<long> tid{0};
     std::thread worker([&] {
-        tid = syscall(SYS_gettid);
+        tid = CurrentThreadId();
         returned = app->ExecuteInMainThread(command, true) ? 1 : 0;
     });
     QVERIFY(WaitUntilWaiting(tid));

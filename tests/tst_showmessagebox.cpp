@@ -5,6 +5,7 @@
 #include "application.h"
 #include "dialogs/messageboxquery.h"
 #include "support/messageboxdriver.h"
+#include "support/threadstate.h"
 #include "support/usersandbox.h"
 
 #include <QCheckBox>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void showFromWorkerWhileGuiAnswers();
     void parentDestroyedBeforeTheBoxRuns();
     void parentDestroyedWhileTheBoxShows();
+    void twoWorkersEachGetTheirAnswer();
 };
 
 void TestShowMessageBox::initTestCase()
@@ -231,6 +233,67 @@ void TestShowMessageBox::parentDestroyedWhileTheBoxShows()
     QCOMPARE(watcher.shown, 1);
     QVERIFY(watcher.hadParent);
     QCOMPARE(answer.load(), 0);
+}
+
+namespace {
+MessageBoxQuery *VisibleBox(const QString &headline)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<MessageBoxQuery *>(window);
+        if (box && box->isVisible() && Label(*box, "EventTitleLabel") == headline)
+            return box;
+    }
+    return nullptr;
+}
+} // namespace
+
+// Worker A's box shows; worker B asks meanwhile. The user answers A first: A gets its
+// answer at once, B's box shows only after A's closed (not nested in A's loop, which held
+// A's answer back until B's box closed), and B gets its own answer.
+void TestShowMessageBox::twoWorkersEachGetTheirAnswer()
+{
+    Params a;
+    a.kind = Params::Question;
+    a.text = QStringLiteral("A");
+    a.buttons = Params::Yes | Params::No;
+    Params b = a;
+    b.text = QStringLiteral("B");
+    std::atomic<int> answerA{-1}, answerB{-1};
+    std::atomic<long> tidB{0};
+    std::thread workerA([&] { answerA = ShowMessageBox(a, nullptr); });
+    std::thread workerB;
+    bool aOpenWhenBShowed = false;
+    int answerAWhenBShowed = -2;
+    int step = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (step == 0 && VisibleBox(QStringLiteral("A"))) {
+            workerB = std::thread([&] {
+                tidB = CurrentThreadId();
+                answerB = ShowMessageBox(b, nullptr);
+            });
+            step = 1;
+        } else if (step == 1 && Asleep(tidB) && VisibleBox(QStringLiteral("A"))) {
+            // B has asked (it sleeps waiting): the user answers A.
+            Child<QPushButton>(*VisibleBox(QStringLiteral("A")), "YesButton")->click();
+            step = 2;
+        }
+        if (step >= 1 && step < 3 && VisibleBox(QStringLiteral("B"))) {
+            aOpenWhenBShowed = VisibleBox(QStringLiteral("A")) != nullptr;
+            answerAWhenBShowed = answerA;
+            QTRY_VERIFY(answerA != -1);   // A's answer is not held back by B's box
+            Child<QPushButton>(*VisibleBox(QStringLiteral("B")), "NoButton")->click();
+            step = 3;
+        }
+    });
+    poll.start(5);
+    QTRY_VERIFY(answerA != -1 && answerB != -1);
+    workerA.join();
+    workerB.join();
+    QVERIFY(!aOpenWhenBShowed);
+    QCOMPARE(answerAWhenBShowed, int(Params::Yes));
+    QCOMPARE(answerA.load(), int(Params::Yes));
+    QCOMPARE(answerB.load(), int(Params::No));
 }
 
 int main(int argc, char **argv)

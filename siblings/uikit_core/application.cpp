@@ -19,6 +19,8 @@ struct Lifetime
     // Set once the application quits (aboutToQuit) or is destroyed: queued calls no longer
     // run, waiting callers return and new waiting ones are refused.
     bool closing = false;
+    // A caller of ExecuteInMainThreadInTurn has its command queued or running.
+    bool turnTaken = false;
 };
 
 // One hand-over's progress, guarded by the lifetime's mutex.
@@ -149,6 +151,30 @@ bool Application::ExecuteInMainThread(std::shared_ptr<ApplicationCommand> comman
     lifetime->changed.wait(lock, [&] { return state->done || lifetime->closing; });
     // A command still running when the application began closing has not answered.
     return state->done && state->ran;
+}
+
+bool Application::ExecuteInMainThreadInTurn(std::shared_ptr<ApplicationCommand> command)
+{
+    if (!command)
+        return false;
+    if (QThread::currentThread() == thread()) {
+        command->run();
+        return true;
+    }
+    // A copy: the application may be gone when the command has been waited for.
+    const std::shared_ptr<Lifetime> lifetime = d_func()->lifetime;
+    {
+        std::unique_lock<std::mutex> lock(lifetime->mutex);
+        lifetime->changed.wait(lock, [&] { return !lifetime->turnTaken || lifetime->closing; });
+        if (lifetime->closing)
+            return false;
+        lifetime->turnTaken = true;
+    }
+    const bool ran = ExecuteInMainThread(std::move(command), true);
+    std::lock_guard<std::mutex> lock(lifetime->mutex);
+    lifetime->turnTaken = false;
+    lifetime->changed.notify_all();
+    return ran;
 }
 
 } // namespace VelmoraQT

@@ -49,6 +49,15 @@ public:
     // thread a waiting call still runs inline.
     bool ExecuteInMainThread(std::shared_ptr<ApplicationCommand> command, bool wait);
 
+    // Like ExecuteInMainThread(command, true), but the commands given here from threads
+    // other than the GUI thread run one at a time: the next is handed over only once the
+    // one before has returned. A command that runs a modal loop (a message box) so never
+    // runs nested in another one's loop, where the first caller would stay blocked until the
+    // second loop ended. Called on the GUI thread, the command runs inline at once (it is
+    // nested in whatever loop the caller runs in). Callers waiting for their turn are
+    // released like waiting callers when the application quits or is destroyed.
+    bool ExecuteInMainThreadInTurn(std::shared_ptr<ApplicationCommand> command);
+
 private:
     ApplicationPrivate *d_func() { return d_ptr.get(); }
     const ApplicationPrivate *d_func() const { return d_ptr.get(); }

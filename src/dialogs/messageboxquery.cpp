@@ -255,7 +255,9 @@ int ShowMessageBox(const MessageBoxQueryParams &params, QWidget *parent)
     }
     auto executor = std::make_shared<MessageBoxExecutor>(params, parent);
     // Not run (the application ended before the box could show): no answer to read.
-    if (!application->ExecuteInMainThread(executor, true))
+    // One box at a time: a box opened inside another's modal loop would hold back the first
+    // caller's answer until the second box closed.
+    if (!application->ExecuteInMainThreadInTurn(executor))
         return 0;
     return executor->Result();
 }

@@ -89,6 +89,10 @@ private:
 // leaves the box without one (and a parent destroyed while the box shows takes the box
 // along: the answer is then 0).
 //
+// Boxes asked for from threads other than the GUI thread show one at a time: a later caller
+// waits until the box showing has been answered, so each caller gets its answer when its own
+// box closes. A call on the GUI thread shows its box at once (over any box showing).
+//
 // Once the application quits (aboutToQuit) or is destroyed, a caller on another thread
 // waiting for its box returns 0, and a new call from another thread answers 0 at once.
 //
