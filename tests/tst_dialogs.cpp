@@ -48,6 +48,8 @@ private Q_SLOTS:
     void closeStoresPlacement();
     void restoreRules_data();
     void restoreRules();
+    void malformedPlacement_data();
+    void malformedPlacement();
     void groupIsTheDeclaredClass_data();
     void groupIsTheDeclaredClass();
     void shownDialogCountsAsPlaced();
@@ -126,6 +128,58 @@ void TestDialogs::closeStoresPlacement()
         QCOMPARE(next.pos(), QPoint(60, 70));
         QCOMPARE(next.size(), QSize(320, 210));
     }
+}
+
+// Damaged or hand-edited values read as missing: the dialog keeps its size and position
+// (it was shrunk to its minimum, or moved onto an edge and so centred), and is not
+// maximised by a "maximized" that is not true.
+void TestDialogs::malformedPlacement_data()
+{
+    QTest::addColumn<QVariant>("maximized");
+    QTest::addColumn<QVariant>("pos");
+    QTest::addColumn<QVariant>("size");
+    QTest::addColumn<QSize>("expectSize");
+    const QVariant no(false);
+    const QVariant garbage(QStringLiteral("garbage"));
+    const QSize kept(300, 200);
+    const QSize stored(320, 210);
+    QTest::newRow("size a string") << no << QVariant() << garbage << kept;
+    QTest::newRow("size negative") << no << QVariant() << QVariant(QSize(-500, -500)) << kept;
+    QTest::newRow("size zero") << no << QVariant() << QVariant(QSize(0, 0)) << kept;
+    QTest::newRow("size without height") << no << QVariant() << QVariant(QSize(300, 0)) << kept;
+    QTest::newRow("size a number") << no << QVariant() << QVariant(42) << kept;
+    QTest::newRow("pos a string, size good") << no << garbage << QVariant(stored) << stored;
+    QTest::newRow("pos a number") << no << QVariant(7) << QVariant(stored) << stored;
+    QTest::newRow("everything a string") << garbage << garbage << garbage << kept;
+    QTest::newRow("maximized a string") << garbage << QVariant() << QVariant() << kept;
+    QTest::newRow("maximized a number") << QVariant(1) << QVariant() << QVariant() << kept;
+    QTest::newRow("maximized empty") << QVariant(QString()) << QVariant() << QVariant() << kept;
+}
+
+void TestDialogs::malformedPlacement()
+{
+    QFETCH(QVariant, maximized);
+    QFETCH(QVariant, pos);
+    QFETCH(QVariant, size);
+    QFETCH(QSize, expectSize);
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("PlacedDialog"));
+        settings.setValue(QStringLiteral("maximized"), maximized);
+        if (pos.isValid())
+            settings.setValue(QStringLiteral("pos"), pos);
+        if (size.isValid())
+            settings.setValue(QStringLiteral("size"), size);
+        settings.setValue(QStringLiteral("geometry"), QByteArray("garbage"));
+    }
+    const QPoint place = Available().topLeft() + QPoint(40, 50);
+    PlacedDialog dialog;
+    dialog.resize(300, 200);
+    dialog.move(place);
+    dialog.readSettings();
+    QVERIFY(!dialog.isMaximized());
+    QCOMPARE(dialog.size(), expectSize);
+    QCOMPARE(dialog.pos(), place);
 }
 
 // What readSettings does with a stored placement, against the offscreen screen's available

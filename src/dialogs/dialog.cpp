@@ -14,6 +14,36 @@ const QString PosKey = QStringLiteral("pos");
 const QString SizeKey = QStringLiteral("size");
 const QString GeometryKey = QStringLiteral("geometry");
 
+// Stored values as read back: a value of another type (a hand-edited or damaged file) reads
+// as missing, never as a point at 0,0 or an empty size, which would move the dialog onto an
+// edge or shrink it to its minimum.
+QSize StoredSize(const QVariant &value)
+{
+    if (value.userType() != QMetaType::QSize)
+        return QSize();
+    const QSize size = value.toSize();
+    return size.isEmpty() ? QSize() : size;   // also invalid (negative) sizes
+}
+
+bool StoredPoint(const QVariant &value, QPoint *point)
+{
+    if (value.userType() != QMetaType::QPoint)
+        return false;
+    *point = value.toPoint();
+    return true;
+}
+
+// True only for a stored true: a bool, or the text an INI file keeps it as. Any other value
+// (QVariant reads most strings as true) is false.
+bool StoredFlag(const QVariant &value)
+{
+    if (value.userType() == QMetaType::Bool)
+        return value.toBool();
+    if (value.userType() == QMetaType::QString)
+        return value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
 } // namespace
 
 Dialog::Dialog(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
@@ -64,14 +94,15 @@ void Dialog::readSettings()
         return;
     }
     restoreGeometry(settings.value(GeometryKey, QByteArray()).toByteArray());
-    if (settings.value(MaximizedKey, isMaximized()).toBool()) {
+    if (StoredFlag(settings.value(MaximizedKey))) {
         setWindowState(Qt::WindowMaximized);
         settings.endGroup();
         return;
     }
-    const QSize stored = settings.value(SizeKey, size()).toSize();
+    const QSize stored = StoredSize(settings.value(SizeKey));
     const QRect available = QApplication::desktop()->availableGeometry(this);
-    resize(stored);
+    if (stored.isValid())
+        resize(stored);
     QRect frame = frameGeometry();
     if (frame.width() > available.width() || frame.height() > available.height()) {
         setWindowState(Qt::WindowMaximized);
@@ -79,7 +110,8 @@ void Dialog::readSettings()
         return;
     }
     // The stored position only decides whether the restored placement is kept.
-    const QPoint position = settings.value(PosKey, pos()).toPoint();
+    QPoint position = pos();
+    StoredPoint(settings.value(PosKey), &position);
     if (!available.contains(QRect(position, frame.size()), true)) {
         // Integer division truncates toward zero, also for a frame wider than the area.
         move(available.left() + (available.width() - frame.width()) / 2,
