@@ -8,12 +8,17 @@
 #include "shell/linkopener.h"
 #include "style.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDesktopWidget>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalMapper>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +46,60 @@ QString FilterRichText(QString text)
     text.replace(QLatin1String("\\\\?\\UNC\\"), QLatin1String("\\\\"));
     text.remove(QChar(0x2382));
     return text;
+}
+
+// Gives unbroken runs of text (a path without spaces) a break opportunity every `run`
+// characters, so a word-wrapped label can wrap them instead of growing past the screen or
+// clipping. Zero-width spaces go between characters outside markup only: never inside a tag,
+// an entity or a surrogate pair.
+QString BreakLongRuns(const QString &text, int run = 40)
+{
+    QString out;
+    out.reserve(text.size());
+    int length = 0;
+    bool inTag = false;
+    bool inEntity = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (inTag) {
+            inTag = c != QLatin1Char('>');
+        } else if (c == QLatin1Char('<')) {
+            inTag = true;
+            length = 0;
+        } else if (inEntity) {
+            inEntity = c != QLatin1Char(';');
+            ++length;
+        } else if (c.isSpace()) {
+            length = 0;
+        } else {
+            if (length >= run && !c.isLowSurrogate()) {
+                out += QChar(0x200B);
+                length = 0;
+            }
+            inEntity = c == QLatin1Char('&');
+            ++length;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// A frameless scroll area for a text block too tall for the screen, `height` pixels high.
+// Only boxes that would not fit get one, so the others keep their look.
+void ScrollInPlace(QWidget *content, QBoxLayout *layout, int index, int width, int height)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(content->objectName() + QLatin1String("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setFixedSize(width, height);
+    area->setBackgroundRole(QPalette::NoRole);
+    area->viewport()->setAutoFillBackground(false);
+    content->setFixedWidth(width - area->verticalScrollBar()->sizeHint().width());
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    layout->insertWidget(index, area);
 }
 
 // Window flags of the box: a title bar with a close button only (0x0A001000).
@@ -98,10 +157,10 @@ MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *p
 
     const QString headline = params.kind == Params::Error && params.text.isEmpty()
         ? MessageText(Msg::UnknownError) : params.text;
-    ui->EventTitleLabel->setText(FilterRichText(headline));
-    ui->EventTextLabel->setText(FilterRichText(params.description));
-    ui->EventDetailsLabel->setText(FilterRichText(params.details));
-    ui->ExtraDetailsLabel->setText(FilterRichText(params.extraDetails));
+    ui->EventTitleLabel->setText(BreakLongRuns(FilterRichText(headline)));
+    ui->EventTextLabel->setText(BreakLongRuns(FilterRichText(params.description)));
+    ui->EventDetailsLabel->setText(BreakLongRuns(FilterRichText(params.details)));
+    ui->ExtraDetailsLabel->setText(BreakLongRuns(FilterRichText(params.extraDetails)));
     // The pane's links go where the headline's go: to the link opener, web addresses only.
     connect(ui->ExtraDetailsLabel, &QLabel::linkActivated, this, &MessageBoxQuery::OpenLink);
 
@@ -158,6 +217,77 @@ MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *p
         timer->start();
     } else {
         ui->NumberOfSecondsWidget->hide();
+    }
+    FitToScreen();
+}
+
+void MessageBoxQuery::FitToScreen()
+{
+    // Room for the window frame, which the box's own size does not include.
+    constexpr int FrameAllowance = 48;
+    const QRect available = QApplication::desktop()->availableGeometry(parentWidget() ? parentWidget() : this);
+    const int maxHeight = available.height() - FrameAllowance;
+    layout()->activate();
+    // The width the texts wrap in: the content's fixed width less the text margins (the
+    // labels have no width of their own before the box is shown).
+    int left = 0, right = 0;
+    ui->verticalLayout->getContentsMargins(&left, nullptr, &right, nullptr);
+    const int textWidth = ui->verticalWidget->minimumWidth() - left - right;
+
+    // The description and details: into one scroll area, as high as leaves the rest of the
+    // box on the screen.
+    const int excess = sizeHint().height() - maxHeight;
+    if (excess > 0) {
+        auto *texts = new QWidget;
+        texts->setObjectName(QStringLiteral("EventTexts"));
+        auto *textsLayout = new QVBoxLayout(texts);
+        textsLayout->setContentsMargins(0, 0, 0, 0);
+        textsLayout->setSpacing(ui->verticalLayout->spacing());
+        const int index = ui->verticalLayout->indexOf(ui->EventTextLabel);
+        int textsHeight = 0;
+        for (QLabel *label : {ui->EventTextLabel, ui->EventDetailsLabel}) {
+            if (label->isHidden())
+                continue;
+            textsHeight += label->heightForWidth(textWidth) + (textsHeight ? textsLayout->spacing() : 0);
+        }
+        ui->verticalLayout->removeWidget(ui->EventTextLabel);
+        ui->verticalLayout->removeWidget(ui->EventDetailsLabel);
+        textsLayout->addWidget(ui->EventTextLabel);
+        textsLayout->addWidget(ui->EventDetailsLabel);
+        ScrollInPlace(texts, ui->verticalLayout, index, textWidth, std::max(80, textsHeight - excess));
+        layout()->activate();
+    }
+
+    // The details pane opens below all that: at most what is left under the closed box.
+    const int paneRoom = std::max(80, maxHeight - sizeHint().height());
+    const int paneWidth = ui->ExtraDetailsLabel->maximumWidth();
+    if (!ui->MoreButton->isHidden() && ui->ExtraDetailsLabel->heightForWidth(paneWidth) > paneRoom) {
+        const int index = ui->vboxLayout->indexOf(ui->ExtraDetailsLabel);
+        ui->vboxLayout->removeWidget(ui->ExtraDetailsLabel);
+        ui->ExtraDetailsLabel->setMinimumWidth(0);
+        ui->ExtraDetailsLabel->setMaximumWidth(QWIDGETSIZE_MAX);
+        ScrollInPlace(ui->ExtraDetailsLabel, ui->vboxLayout, index, paneWidth, paneRoom);
+    }
+
+    // A row of buttons wider than the screen wraps into rows of as many as fit, in order.
+    const int rowRoom = available.width() - FrameAllowance - ui->LeftButtonsBox->sizeHint().width();
+    if (ui->ButtonsBox->sizeHint().width() > rowRoom) {
+        QList<QWidget *> buttons;
+        int widest = 1;
+        while (QLayoutItem *item = ui->Buttons->takeAt(0)) {
+            if (item->widget()) {
+                buttons << item->widget();
+                widest = std::max(widest, item->widget()->sizeHint().width());
+            }
+            delete item;
+        }
+        auto *grid = new QGridLayout;
+        grid->setObjectName(QStringLiteral("ButtonRows"));
+        grid->setSpacing(0);
+        const int columns = std::max(1, rowRoom / widest);
+        for (int i = 0; i < buttons.size(); ++i)
+            grid->addWidget(buttons.at(i), i / columns, i % columns);
+        ui->Buttons->addLayout(grid);
     }
 }
 

@@ -22,7 +22,8 @@ class Ui_messagebox;
 // The product's message box, filled from a MessageBoxQueryParams: a headline (semibold,
 // links open in the browser) with an optional "?" help button, up to three text blocks, a
 // collapsible "More details" pane or a check box (never both), and a row of buttons in bit
-// order. The box takes the size its contents need.
+// order. The box takes the size its contents need, up to the available area of its screen:
+// longer texts scroll, and runs of text without spaces (paths) wrap anywhere.
 //
 // exec() returns the pressed button's StandardButtonsType value, or 0 when the box is
 // closed without one. Enter presses `defaultButton` (none when it is 0); Esc and the window's
@@ -68,6 +69,10 @@ protected Q_SLOTS:
 
 private:
     void OnKnowledgebaseClicked();
+    // Keeps the box within the available area of its screen: description and details too
+    // tall go into a scroll area, the details pane scrolls when it would not fit below the
+    // box, and a button row too wide wraps into rows. A box that fits is left as built.
+    void FitToScreen();
 
     Ui_messagebox *ui;
     QSignalMapper *signalMapper;

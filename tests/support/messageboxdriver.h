@@ -70,12 +70,23 @@ inline std::function<void(VelmoraQT::MessageBoxQuery *)> Press(const char *butto
 inline void PressEscape(VelmoraQT::MessageBoxQuery *box) { QTest::keyClick(box, Qt::Key_Escape); }
 
 // The visible buttons of a box, left to right, by object name.
+// A row too wide for the screen wraps into rows of a grid: read row by row.
+inline void CollectButtons(QLayout *layout, QStringList &names)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget())
+            names << item->widget()->objectName();
+        else
+            CollectButtons(item->layout(), names);
+    }
+}
+
 inline QStringList ButtonRow(const VelmoraQT::MessageBoxQuery &box)
 {
     QStringList names;
-    auto *row = Child<QWidget>(box, "ButtonsBox");
-    for (int i = 0; row && i < row->layout()->count(); ++i)
-        names << row->layout()->itemAt(i)->widget()->objectName();
+    if (auto *row = Child<QWidget>(box, "ButtonsBox"))
+        CollectButtons(row->layout(), names);
     return names;
 }
 
