@@ -6,6 +6,8 @@
 #include "app/unloadactions_p.h"
 #include "os/module.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QString>
 
 #include <atomic>
@@ -143,6 +145,11 @@ void OnLanguageChanged()
     }
     current.store(translated ? translated : BuiltIn, std::memory_order_release);
     subscribed.store(true, std::memory_order_release);
+    // Open windows hear of it as of a translator installed: the application passes a
+    // LanguageChange on to every top-level widget, on the GUI thread (postEvent may be
+    // called from any thread, and this handler runs on the thread that set the language).
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QCoreApplication::postEvent(application, new QEvent(QEvent::LanguageChange));
 }
 
 void ForgetSubscribeFailure()

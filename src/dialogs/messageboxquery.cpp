@@ -143,7 +143,9 @@ MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *p
       escapeButton(params.escapeButton),
       rememberKey(params.rememberKey),
       userButtonTexts(params.userButtonTexts),
-      helpContext(params.helpContext)
+      helpContext(params.helpContext),
+      kind(params.kind),
+      callerTitle(!params.title.isEmpty())
 {
     timer->setObjectName(QStringLiteral("CountdownTimer"));
     ui->setupUi(this);
@@ -328,6 +330,17 @@ void MessageBoxQuery::SetButtonText(StandardButtonsType button, const QString &t
 {
     if (QPushButton *push = GetButton(button))
         push->setText(text);
+}
+
+void MessageBoxQuery::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        if (!callerTitle)
+            setWindowTitle(MessageBox::KindTitle(kind));
+        for (unsigned int bit = Params::FirstVisibleButton; bit <= Params::LastVisibleButton; bit <<= 1)
+            SetButtonText(StandardButtonsType(bit), MessageBox::ButtonCaption(bit, userButtonTexts));
+    }
+    CustomFrameDialog::changeEvent(event);
 }
 
 void MessageBoxQuery::OnTimer()

@@ -54,6 +54,10 @@ protected:
     QPushButton *GetButton(StandardButtonsType button) const;
     void SetButtonText(StandardButtonsType button, const QString &text);
 
+    // On a language change: the button captions and, unless the caller gave one, the title
+    // in the new language (the form's own texts follow through its retranslate filter).
+    void changeEvent(QEvent *event) override;
+
 protected Q_SLOTS:
     // One tick of the count-down: shows the seconds left, or presses the default button.
     void OnTimer();
@@ -85,6 +89,8 @@ private:
     QString rememberKey;
     QList<QString> userButtonTexts;
     unsigned int helpContext;
+    int kind;
+    bool callerTitle;
 };
 
 // Shows `params` modally and returns the pressed button's value, 0 when the box was closed
