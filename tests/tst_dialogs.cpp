@@ -46,6 +46,8 @@ private Q_SLOTS:
     void firstRunChangesNothing();
     void closeStoresPlacement_data();
     void closeStoresPlacement();
+    void endingStoresPlacement_data();
+    void endingStoresPlacement();
     void restoreRules_data();
     void restoreRules();
     void malformedPlacement_data();
@@ -128,6 +130,43 @@ void TestDialogs::closeStoresPlacement()
         QCOMPARE(next.pos(), QPoint(60, 70));
         QCOMPARE(next.size(), QSize(320, 210));
     }
+}
+
+// A dialog ended by its buttons or the keyboard stores its placement too, so that it
+// opens again where it was.
+void TestDialogs::endingStoresPlacement_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("accept") << 0;
+    QTest::newRow("reject") << 1;
+    QTest::newRow("Esc") << 2;
+    QTest::newRow("done(5)") << 3;
+    QTest::newRow("close") << 4;
+}
+
+void TestDialogs::endingStoresPlacement()
+{
+    QFETCH(int, how);
+    const QPoint place = Available().topLeft() + QPoint(61, 73);
+    {
+        PlacedDialog dialog;
+        dialog.resize(330, 220);
+        dialog.move(place);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        switch (how) {
+        case 0: dialog.accept(); break;
+        case 1: dialog.reject(); break;
+        case 2: QTest::keyClick(&dialog, Qt::Key_Escape); break;
+        case 3: dialog.done(5); break;
+        default: dialog.close(); break;
+        }
+        QVERIFY(!dialog.isVisible());
+    }
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("PlacedDialog"));
+    QCOMPARE(settings.value(QStringLiteral("pos")).toPoint(), place);
+    QCOMPARE(settings.value(QStringLiteral("size")).toSize(), QSize(330, 220));
 }
 
 // Damaged or hand-edited values read as missing: the dialog keeps its size and position

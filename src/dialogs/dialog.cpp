@@ -53,7 +53,17 @@ Dialog::~Dialog() = default;
 void Dialog::closeEvent(QCloseEvent *event)
 {
     saveSettings();
+    // QDialog's close event rejects, which ends in done(): stored already.
+    closing = true;
     QDialog::closeEvent(event);
+    closing = false;
+}
+
+void Dialog::done(int result)
+{
+    if (!closing)
+        saveSettings();   // while still shown: the placement is the one the user sees
+    QDialog::done(result);
 }
 
 void Dialog::showEvent(QShowEvent *event)

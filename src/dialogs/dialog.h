@@ -12,8 +12,8 @@ namespace VelmoraQT {
 // application's default QSettings, in a group named after the dialog's most derived class
 // that declares Q_OBJECT (so all dialogs of one class share one entry; the last to close
 // wins). A subclass restores them with readSettings(), typically once its contents are
-// built; the library never restores on its own. Placement is only stored by close events:
-// a dialog ended with accept(), reject() or done() hides without one.
+// built; the library never restores on its own. Placement is stored once each time the
+// dialog closes: by its close event, or when it ends with accept(), reject(), done() or Esc.
 class UIKIT_EXT_EXPORT Dialog : public QDialog
 {
     Q_OBJECT
@@ -22,6 +22,8 @@ public:
     ~Dialog() override;
 
     void closeEvent(QCloseEvent *event) override;
+    // Stores the placement, then ends the dialog as QDialog does.
+    void done(int result) override;
 
 protected:
     // Marks the dialog as placed (Qt::WA_Moved), so that Qt does not centre it over its
@@ -35,6 +37,9 @@ protected:
     void readSettings();
     // Stores the placement; "pos" and "size" only when not maximised.
     void saveSettings();
+
+private:
+    bool closing = false;   // inside closeEvent, which has stored already
 };
 
 } // namespace VelmoraQT
