@@ -23,6 +23,8 @@ private Q_SLOTS:
     void cleanup();
 
     void languageChangeReachesAnOpenBox();
+    void countdownOntoKnowledgeBaseEnds();
+    void countdownStartsAgainOnASecondExec();
 };
 
 void TestMessageBoxEvents::cleanup()
@@ -54,6 +56,63 @@ void TestMessageBoxEvents::languageChangeReachesAnOpenBox()
     QCOMPARE(Child<QPushButton>(box, "NoButton")->text(), MessageBox::ButtonCaption(Params::No));
     QCOMPARE(box.windowTitle(), MessageBox::KindTitle(Params::Question));
     QVERIFY(box.windowTitle() != englishTitle);
+}
+
+// The count-down's default is KnowledgeBase: it opens the page once, the box stays open and
+// the seconds left no longer show.
+void TestMessageBoxEvents::countdownOntoKnowledgeBaseEnds()
+{
+    UrlRecorder recorder;
+    Params params;
+    params.kind = Params::Error;
+    params.buttons = Params::KnowledgeBase | Params::Ok;
+    params.defaultButton = Params::KnowledgeBase;
+    params.countdownSeconds = 2;
+    MessageBoxQuery box(params, nullptr);
+    box.SetSerSettings(ZuRari::RawInfo(), L"https://kb.velmora.example/errorcode/1");
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto *timer = Child<QTimer>(box, "CountdownTimer");
+    QVERIFY(Shown(box, "NumberOfSecondsWidget"));
+    QCOMPARE(Label(box, "TimeRemainingLabel"), QStringLiteral("2 seconds"));
+    FireTimer(timer);
+    QCOMPARE(Label(box, "TimeRemainingLabel"), QStringLiteral("1 seconds"));
+    QVERIFY(recorder.opened.isEmpty());
+    FireTimer(timer);
+    QCOMPARE(recorder.opened.size(), 1);
+    QVERIFY(box.isVisible());
+    QVERIFY(!timer->isActive());
+    QVERIFY(!Shown(box, "NumberOfSecondsWidget"));
+}
+
+// A box answered by its count-down and exec()'d once more counts down again from the start
+// and answers again.
+void TestMessageBoxEvents::countdownStartsAgainOnASecondExec()
+{
+    Params params;
+    params.kind = Params::Warning;
+    params.buttons = Params::Ok | Params::Cancel;
+    params.defaultButton = Params::Ok;
+    params.countdownSeconds = 2;
+    MessageBoxQuery box(params, nullptr);
+    auto *timer = Child<QTimer>(box, "CountdownTimer");
+    for (int round = 0; round < 2; ++round) {
+        bool counting = false;
+        QString first;
+        QTimer::singleShot(0, &box, [&] {
+            counting = timer->isActive();
+            first = Label(box, "TimeRemainingLabel");
+            if (!counting) {
+                box.done(-7);   // would wait for ever
+                return;
+            }
+            for (int tick = 0; tick < 3 && box.isVisible(); ++tick)
+                FireTimer(timer);
+        });
+        QCOMPARE(box.exec(), int(Params::Ok));
+        QVERIFY2(counting, qPrintable(QStringLiteral("round %1").arg(round)));
+        QCOMPARE(first, QStringLiteral("2 seconds"));
+    }
 }
 
 int main(int argc, char **argv)

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QScrollBar>
 #include <QSignalMapper>
 #include <QTimer>
@@ -139,6 +140,7 @@ MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *p
       signalMapper(new QSignalMapper(this)),
       timer(new QTimer(this)),
       remainingSeconds(params.countdownSeconds),
+      countdownSeconds(params.countdownSeconds),
       defaultButton(params.defaultButton),
       escapeButton(params.escapeButton),
       rememberKey(params.rememberKey),
@@ -200,26 +202,24 @@ MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *p
     // An answered box answers once: a count-down or time-out still running must not press
     // a button of a box that is already closed.
     connect(this, &QDialog::finished, timer, &QTimer::stop);
+    connect(this, &QDialog::finished, this, [this] { answered = true; });
 
     // The count-down and the time-out only run for buttons the caller named, not for the
     // kind's default set.
-    if (remainingSeconds > 0 && defaultButton != 0 && (params.buttons & defaultButton)) {
+    if (countdownSeconds > 0 && defaultButton != 0 && (params.buttons & defaultButton)) {
         timer->setSingleShot(false);
         timer->setInterval(1000);
         connect(timer, &QTimer::timeout, this, &MessageBoxQuery::OnTimer);
-        timer->start();
-        OnTimer();
+        hasCountdown = true;
     } else if (params.kind == Params::Question && params.cancelTimeoutMinutes > 0 && escapeButton != 0
                && (params.buttons & escapeButton)) {
-        ui->NumberOfSecondsWidget->hide();
         timer->setSingleShot(true);
         // In milliseconds; past INT_MAX (about 596 hours) the wait is cut there.
         timer->setInterval(int(std::min<quint64>(quint64(params.cancelTimeoutMinutes) * 60000u, INT_MAX)));
         connect(timer, &QTimer::timeout, this, &MessageBoxQuery::OnTaskCancelationTimeout);
-        timer->start();
-    } else {
-        ui->NumberOfSecondsWidget->hide();
+        hasTimeout = true;
     }
+    StartTimer();
     FitToScreen();
 }
 
@@ -343,11 +343,37 @@ void MessageBoxQuery::changeEvent(QEvent *event)
     CustomFrameDialog::changeEvent(event);
 }
 
+void MessageBoxQuery::StartTimer()
+{
+    ui->NumberOfSecondsWidget->setVisible(hasCountdown);
+    if (hasCountdown) {
+        remainingSeconds = countdownSeconds;
+        timer->start();
+        OnTimer();
+    } else if (hasTimeout) {
+        timer->start();
+    }
+}
+
+void MessageBoxQuery::showEvent(QShowEvent *event)
+{
+    // Shown again after an answer stopped it (exec() once more): the count-down or time-out
+    // starts over, as for a new box.
+    if (answered && !event->spontaneous()) {
+        answered = false;
+        StartTimer();
+    }
+    CustomFrameDialog::showEvent(event);
+}
+
 void MessageBoxQuery::OnTimer()
 {
     if (remainingSeconds == 0) {
-        StandardButtonClicked(int(defaultButton));
         timer->stop();
+        // A default that leaves the box open (KnowledgeBase) must not leave "1 seconds"
+        // standing: the count-down is over.
+        ui->NumberOfSecondsWidget->hide();
+        StandardButtonClicked(int(defaultButton));
         return;
     }
     ui->TimeRemainingLabel->setText(MessageText(Msg::SecondsRemaining).arg(remainingSeconds));

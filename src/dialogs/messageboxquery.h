@@ -29,7 +29,8 @@ class Ui_messagebox;
 // closed without one. Enter presses `defaultButton` (none when it is 0); Esc and the window's
 // close button close with 0. KnowledgeBase opens the knowledge-base page (SetSerSettings)
 // and leaves the box open. With a count-down the default button is pressed after
-// `countdownSeconds`, the seconds left showing; a Question with a cancellation time-out
+// `countdownSeconds`, the seconds left showing until then (also when the default,
+// KnowledgeBase, leaves the box open), and a box shown again counts down anew; a Question with a cancellation time-out
 // presses `escapeButton` silently after `cancelTimeoutMinutes`.
 //
 // GUI thread only; ShowMessageBox shows one from any thread.
@@ -57,6 +58,8 @@ protected:
     // On a language change: the button captions and, unless the caller gave one, the title
     // in the new language (the form's own texts follow through its retranslate filter).
     void changeEvent(QEvent *event) override;
+    // Starts the count-down or time-out again when the box is shown after an answer.
+    void showEvent(QShowEvent *event) override;
 
 protected Q_SLOTS:
     // One tick of the count-down: shows the seconds left, or presses the default button.
@@ -77,11 +80,17 @@ private:
     // tall go into a scroll area, the details pane scrolls when it would not fit below the
     // box, and a button row too wide wraps into rows. A box that fits is left as built.
     void FitToScreen();
+    // (Re)starts the count-down from its first second, or the time-out from its start.
+    void StartTimer();
 
     Ui_messagebox *ui;
     QSignalMapper *signalMapper;
     QTimer *timer;
     unsigned int remainingSeconds;
+    unsigned int countdownSeconds;
+    bool hasCountdown = false;
+    bool hasTimeout = false;
+    bool answered = false;   // finished since last shown: a new show starts the timers again
     ZuRari::RawInfo kbRawInfo;
     std::wstring zuRari;
     unsigned int defaultButton;
