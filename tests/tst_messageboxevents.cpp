@@ -3,12 +3,14 @@
 
 #include "app/siblings.h"
 #include "application.h"
+#include "buttoncontainer.h"
 #include "dialogs/messageboxquery.h"
 #include "support/messageboxdriver.h"
 #include "support/urlrecorder.h"
 #include "support/usersandbox.h"
 
 #include <QSettings>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace VelmoraQT;
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void languageChangeReachesAnOpenBox();
     void countdownOntoKnowledgeBaseEnds();
     void countdownStartsAgainOnASecondExec();
+    void f1OpensTheBoxsContext();
+    void detailsToggleByKeyboard();
 };
 
 void TestMessageBoxEvents::cleanup()
@@ -113,6 +117,48 @@ void TestMessageBoxEvents::countdownStartsAgainOnASecondExec()
         QVERIFY2(counting, qPrintable(QStringLiteral("round %1").arg(round)));
         QCOMPARE(first, QStringLiteral("2 seconds"));
     }
+}
+
+// F1 opens the same help context as the box's "?".
+void TestMessageBoxEvents::f1OpensTheBoxsContext()
+{
+    UrlRecorder recorder;
+    Params params;
+    params.kind = Params::Information;
+    params.helpContext = 4711;
+    MessageBoxQuery box(params, nullptr);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    Child<QToolButton>(box, "HelpButton")->click();
+    QCOMPARE(recorder.opened.size(), 1);
+    QApplication::setActiveWindow(&box);
+    QTest::keyClick(&box, Qt::Key_F1);
+    QCOMPARE(recorder.opened.size(), 2);
+    QCOMPARE(recorder.opened.at(1), recorder.opened.at(0));
+}
+
+// The "More details" toggle is reached with Tab and toggled with Space or Enter; it does not
+// take the focus when the box opens, so Enter there still presses the default button.
+void TestMessageBoxEvents::detailsToggleByKeyboard()
+{
+    Params params;
+    params.kind = Params::Information;
+    params.extraDetails = QStringLiteral("more");
+    params.buttons = Params::Ok;
+    params.defaultButton = Params::Ok;
+    MessageBoxQuery box(params, nullptr);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto *toggle = Child<ButtonContainer>(box, "MoreButton");
+    QVERIFY(toggle->focusPolicy() & Qt::TabFocus);
+    QVERIFY(box.focusWidget() != toggle);
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    QVERIFY(toggle->isChecked());
+    QTest::keyClick(toggle, Qt::Key_Return);
+    QVERIFY(!toggle->isChecked());
+    QTest::keyClick(toggle, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!toggle->isChecked());   // with a modifier: not the toggle's
 }
 
 int main(int argc, char **argv)

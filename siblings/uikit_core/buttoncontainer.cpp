@@ -1,6 +1,7 @@
 #include "buttoncontainer.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -66,6 +67,19 @@ void ButtonContainer::mouseReleaseEvent(QMouseEvent *event)
     if (d->checkable && event->button() == Qt::LeftButton && rect().contains(event->pos()))
         setChecked(!d->checked);
     QFrame::mouseReleaseEvent(event);
+}
+
+void ButtonContainer::keyPressEvent(QKeyEvent *event)
+{
+    const ButtonContainerPrivate *d = d_func();
+    const int key = event->key();
+    if (d->checkable && event->modifiers() == Qt::NoModifier
+        && (key == Qt::Key_Space || key == Qt::Key_Enter || key == Qt::Key_Return)) {
+        setChecked(!d->checked);
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 } // namespace VelmoraQT

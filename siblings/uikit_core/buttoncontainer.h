@@ -12,7 +12,8 @@ class ButtonContainerPrivate;
 
 // A frame with a horizontal layout that holds buttons. When checkable, a click anywhere on
 // the frame toggles it and emits toggled(bool); a style sheet keyed on its "checked"
-// property follows the state, on the frame and on what it holds.
+// property follows the state, on the frame and on what it holds. With the keyboard focus
+// (give it a focus policy), Space, Enter and Return toggle it too.
 class UIKIT_CORE_EXPORT ButtonContainer : public QFrame
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     ButtonContainerPrivate *d_func() { return d_ptr.get(); }

@@ -135,7 +135,8 @@ private:
 } // namespace
 
 MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *parent)
-    : CustomFrameDialog(parent, BoxFlags, 0),
+    // F1 opens the box's help context, as its "?" does (0: the generic help page).
+    : CustomFrameDialog(parent, BoxFlags, static_cast<int>(params.helpContext)),
       ui(new Ui_messagebox),
       signalMapper(new QSignalMapper(this)),
       timer(new QTimer(this)),
@@ -193,6 +194,15 @@ MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *p
             first = false;
         }
     }
+    // The details toggle comes last in the Tab order: the box opens with the focus where it
+    // had it before the toggle could take focus, and Enter still presses the default button.
+    QWidget *last = nullptr;
+    for (unsigned int bit = Params::FirstVisibleButton; bit <= Params::LastVisibleButton; bit <<= 1) {
+        if (QPushButton *push = GetButton(StandardButtonsType(bit)))
+            last = push;
+    }
+    if (last)
+        QWidget::setTabOrder(last, ui->MoreButton);
     if ((buttons & Params::Escape) && escapeButton == 0)
         escapeButton = Params::Escape;
 

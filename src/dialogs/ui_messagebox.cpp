@@ -145,6 +145,9 @@ void Ui_messagebox::setupUi(QDialog *dialog)
     MoreButton->setFixedHeight(58);
     MoreButton->setCheckable(true);
     MoreButton->setProperty("Raskrivushka", true);
+    // Reached with Tab, toggled with Space or Enter; never focused by a click or on opening,
+    // so that Enter still presses the box's default button.
+    MoreButton->setFocusPolicy(Qt::TabFocus);
     // The container comes with its horizontal layout: the form fills that one (a second
     // layout could not be set on it).
     horizontalLayout_4 = qobject_cast<QHBoxLayout *>(MoreButton->layout());
