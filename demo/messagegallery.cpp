@@ -86,13 +86,18 @@ Params Sample(const QString &kind)
         params.kind = Params::Error;
         params.text = Text("Some files were skipped", "Einige Dateien wurden übersprungen");
         params.description = Text("3 of 1,207 files could not be copied.", "3 von 1.207 Dateien konnten nicht kopiert werden.");
+        // File names are the user's, not markup: escaped before they go into the rich text.
         params.extraDetails = Text(
-            "<bold>/home/anna/Mail/inbox.lock</bold>: the file is in use<br>"
-            "<bold>/home/anna/.cache/session</bold>: permission denied<br>"
-            "<bold>/home/anna/Videos/holiday.mkv</bold>: the file changed while it was read",
-            "<bold>/home/anna/Mail/inbox.lock</bold>: Die Datei wird verwendet<br>"
-            "<bold>/home/anna/.cache/session</bold>: Zugriff verweigert<br>"
-            "<bold>/home/anna/Videos/urlaub.mkv</bold>: Die Datei wurde beim Lesen geändert");
+            "<bold>%1</bold>: the file is in use<br>"
+            "<bold>%2</bold>: permission denied<br>"
+            "<bold>%3</bold>: the file changed while it was read",
+            "<bold>%1</bold>: Die Datei wird verwendet<br>"
+            "<bold>%2</bold>: Zugriff verweigert<br>"
+            "<bold>%3</bold>: Die Datei wurde beim Lesen geändert")
+            .arg(Params::PlainText(QStringLiteral("/home/anna/Mail/inbox.lock")),
+                 Params::PlainText(QStringLiteral("/home/anna/.cache/session")),
+                 Params::PlainText(German() ? QStringLiteral("/home/anna/Videos/urlaub.mkv")
+                                            : QStringLiteral("/home/anna/Videos/holiday.mkv")));
         params.buttons = Params::Ok;
         params.defaultButton = Params::Ok;
     } else if (kind == QLatin1String("knowledgebase")) {

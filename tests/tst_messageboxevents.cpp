@@ -9,7 +9,9 @@
 #include "support/urlrecorder.h"
 #include "support/usersandbox.h"
 
+#include <QLabel>
 #include <QSettings>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -29,6 +31,10 @@ private Q_SLOTS:
     void countdownStartsAgainOnASecondExec();
     void f1OpensTheBoxsContext();
     void detailsToggleByKeyboard();
+    void plainTextShowsAsItIs_data();
+    void plainTextShowsAsItIs();
+    void linksOfEveryTextGoToTheLinkOpener_data();
+    void linksOfEveryTextGoToTheLinkOpener();
 };
 
 void TestMessageBoxEvents::cleanup()
@@ -159,6 +165,60 @@ void TestMessageBoxEvents::detailsToggleByKeyboard()
     QVERIFY(!toggle->isChecked());
     QTest::keyClick(toggle, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!toggle->isChecked());   // with a modifier: not the toggle's
+}
+
+void TestMessageBoxEvents::plainTextShowsAsItIs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("angle brackets") << QStringLiteral("a<b>.txt");
+    QTest::newRow("a tag of the product's markup") << QStringLiteral("<bold>x</bold>.txt");
+    QTest::newRow("ampersand") << QStringLiteral("R&D &amp; more.txt");
+    QTest::newRow("quotes") << QStringLiteral("\"quoted\" 'name'.txt");
+    QTest::newRow("plain") << QStringLiteral("report.txt");
+}
+
+// A file name escaped with PlainText reads in the box exactly as it is.
+void TestMessageBoxEvents::plainTextShowsAsItIs()
+{
+    QFETCH(QString, name);
+    Params params;
+    params.kind = Params::Error;
+    params.text = QStringLiteral("Cannot open ") + Params::PlainText(name);
+    params.description = Params::PlainText(name);
+    MessageBoxQuery box(params, nullptr);
+    QTextDocument headline;
+    headline.setHtml(Label(box, "EventTitleLabel"));
+    QCOMPARE(headline.toPlainText(), QStringLiteral("Cannot open ") + name);
+    QTextDocument description;
+    description.setHtml(Label(box, "EventTextLabel"));
+    QCOMPARE(description.toPlainText(), name);
+}
+
+void TestMessageBoxEvents::linksOfEveryTextGoToTheLinkOpener_data()
+{
+    QTest::addColumn<QByteArray>("label");
+    QTest::newRow("headline") << QByteArray("EventTitleLabel");
+    QTest::newRow("description") << QByteArray("EventTextLabel");
+    QTest::newRow("details") << QByteArray("EventDetailsLabel");
+    QTest::newRow("details pane") << QByteArray("ExtraDetailsLabel");
+}
+
+// A link activated in any of the box's texts is handed to the link opener.
+void TestMessageBoxEvents::linksOfEveryTextGoToTheLinkOpener()
+{
+    QFETCH(QByteArray, label);
+    UrlRecorder recorder;
+    const QString link = QStringLiteral("https://help.velmora.example/") + QString::fromLatin1(label);
+    const QString markup = QStringLiteral("<link url=\"%1\">read</link>").arg(link);
+    Params params;
+    params.kind = Params::Information;
+    params.text = markup;
+    params.description = markup;
+    params.details = markup;
+    params.extraDetails = markup;
+    MessageBoxQuery box(params, nullptr);
+    QVERIFY(QMetaObject::invokeMethod(Child<QLabel>(box, label.constData()), "linkActivated", Q_ARG(QString, link)));
+    QCOMPARE(recorder.opened, QStringList{link});
 }
 
 int main(int argc, char **argv)

@@ -166,7 +166,9 @@ MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *p
     ui->EventTextLabel->setText(BreakLongRuns(FilterRichText(params.description)));
     ui->EventDetailsLabel->setText(BreakLongRuns(FilterRichText(params.details)));
     ui->ExtraDetailsLabel->setText(BreakLongRuns(FilterRichText(params.extraDetails)));
-    // The pane's links go where the headline's go: to the link opener, web addresses only.
+    // Links in every text go where the headline's go: to the link opener.
+    connect(ui->EventTextLabel, &QLabel::linkActivated, this, &MessageBoxQuery::OpenLink);
+    connect(ui->EventDetailsLabel, &QLabel::linkActivated, this, &MessageBoxQuery::OpenLink);
     connect(ui->ExtraDetailsLabel, &QLabel::linkActivated, this, &MessageBoxQuery::OpenLink);
 
     ui->EventTextLabel->setVisible(!params.description.isEmpty());

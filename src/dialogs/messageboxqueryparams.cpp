@@ -11,6 +11,8 @@ MessageBoxQueryParams::MessageBoxQueryParams(const MessageBoxQueryParams &other)
 MessageBoxQueryParams &MessageBoxQueryParams::operator=(const MessageBoxQueryParams &other) = default;
 MessageBoxQueryParams::~MessageBoxQueryParams() = default;
 
+QString MessageBoxQueryParams::PlainText(const QString &text) { return text.toHtmlEscaped(); }
+
 namespace MessageBox {
 
 namespace {

@@ -44,6 +44,11 @@ struct UIKIT_EXT_EXPORT MessageBoxQueryParams
     MessageBoxQueryParams &operator=(const MessageBoxQueryParams &other);
     ~MessageBoxQueryParams();
 
+    // `text` as it should read in the box's rich-text fields (text, description, details,
+    // extraDetails): '<', '>', '&' and '"' escaped, so that a file name such as "a<b>.txt"
+    // or "R&D" shows as it is and is never taken for markup.
+    static QString PlainText(const QString &text);
+
     int kind = Information;          // a MessageKind; other values: no title, picture or buttons
     QString title;                   // empty: the kind's title from the catalogue
     QString text;                    // the headline; for Error an empty one reads "An unknown error has occurred."
