@@ -43,14 +43,16 @@ public:
     }
     ~QueuedCall() { Finish(false); }
 
-    void Run()
+    // `shared` is the call's own lifetime, passed in by the queued functor: nothing of this
+    // object (built on the caller's thread) may be read before the lock below.
+    void Run(Lifetime &shared)
     {
         {
             // Locking here also orders what the caller did before handing over (building
-            // the command) before the run, for ThreadSanitizer too, which does not see the
-            // lock inside Qt's event queue.
-            std::lock_guard<std::mutex> lock(lifetime->mutex);
-            if (lifetime->closing)
+            // the command and this call) before the run, for ThreadSanitizer too, which does
+            // not see the lock inside Qt's event queue.
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            if (shared.closing)
                 return;
         }
         command->run();
@@ -141,7 +143,7 @@ bool Application::ExecuteInMainThread(std::shared_ptr<ApplicationCommand> comman
     // modal dialog must start its loop from the event loop, not from inside its caller.
     // The functor owns the call, so the command outlives a caller that did not wait.
     { std::lock_guard<std::mutex> visible(lifetime->mutex); }
-    QMetaObject::invokeMethod(this, [call]() { call->Run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [lifetime, call]() { call->Run(*lifetime); }, Qt::QueuedConnection);
     call.reset();
     if (!wait)
         return true;
