@@ -85,6 +85,17 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
       counter(new SelectionCounter(this)),
       rootPath(rootPath)
 {
+    // Connected before the model exists: the model asks for the first level as it is made,
+    // and the lister may finish it while this window is still being built (a signal sent
+    // before a connection exists is not queued for it, and the first level would never be
+    // seen as done).
+    connect(facade.get(), &FileFacade::setPopulated, this, [this](const FileInfoPtr &parent, bool populated) {
+        facade->OpenDelivery();
+        if (!firstLevelDone && populated && parent == facade->GetRoot()) {
+            firstLevelDone = true;
+            Q_EMIT firstLevelLoaded();
+        }
+    }, Qt::QueuedConnection);
     if (unrelated) {
         single = new UnrelatedFileSelectorModel(facade, this);
         model = single;
@@ -173,13 +184,6 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
         Q_EMIT selectionCounted();
     });
     connect(facade.get(), &LocalFileFacade::loadingChanged, this, &MainWindow::ShowLoading);
-    connect(facade.get(), &FileFacade::setPopulated, this, [this](const FileInfoPtr &parent, bool populated) {
-        facade->OpenDelivery();
-        if (!firstLevelDone && populated && parent == facade->GetRoot()) {
-            firstLevelDone = true;
-            Q_EMIT firstLevelLoaded();
-        }
-    }, Qt::QueuedConnection);
     // A folder that could not be read: the status line says which and why until the next
     // one fails. (The rows shown stay; expanding or refreshing asks again.)
     connect(model, &FileModel::criticalError, this, [this](const Common::Error &error) {
