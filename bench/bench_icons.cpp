@@ -167,18 +167,7 @@ void Case(const char *title, const QString &folder, int rounds, double target)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LC_ALL", "en_US.UTF-8");
-    // As the demo host does (see demo/main.cpp).
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/uikit_ext-bench-runtime";
-        QDir().mkpath(QString::fromLocal8Bit(runtime));
-        ::chmod(runtime.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", runtime);
-    }
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    PinBenchEnvironment();   // both contenders alike
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--child"))

@@ -1,13 +1,34 @@
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QString>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <sys/stat.h>
 #include <vector>
+
+// The environment every measured process runs in, set before the application object is
+// made: headless, the en_US locale, the zone named once as the demo host does (see
+// demo/main.cpp), and a runtime folder of its own when the session has none.
+inline void PinBenchEnvironment()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/uikit_ext-bench-runtime";
+        QDir().mkpath(QString::fromLocal8Bit(runtime));
+        ::chmod(runtime.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
 
 // Runs `body` `rounds` times and returns the times in milliseconds, sorted.
 template <typename Body>
