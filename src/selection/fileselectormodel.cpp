@@ -253,11 +253,6 @@ void FileSelectorModel::RemoveChildren(std::vector<QString> &list, const QModelI
                list.end());
 }
 
-FileSelectorModel::SelectionAndIndex FileSelectorModel::FindParentFrom(std::vector<QString> &list, const QModelIndex &x) const
-{
-    return FindParentFrom(list, FirstPositions(list), x);
-}
-
 QHash<QString, std::size_t> FileSelectorModel::FirstPositions(const std::vector<QString> &list)
 {
     QHash<QString, std::size_t> firstAt;

@@ -64,8 +64,8 @@ private:
     void PushItem(std::vector<QString> &target, std::vector<QString> &other, const QModelIndex &index);
     void RemoveChildren(std::vector<QString> &list, const QModelIndex &index) const;
     void RemoveEmptyExcludes();
-    SelectionAndIndex FindParentFrom(std::vector<QString> &list, const QModelIndex &index) const;
-    // The same for many questions on one list: `firstAt` holds each entry's first position.
+    // The first entry of `list` at `index` or above it; `firstAt` holds each entry's first
+    // position in the list (FirstPositions), built once for many questions.
     SelectionAndIndex FindParentFrom(std::vector<QString> &list, const QHash<QString, std::size_t> &firstAt,
                                      const QModelIndex &index) const;
     static QHash<QString, std::size_t> FirstPositions(const std::vector<QString> &list);
