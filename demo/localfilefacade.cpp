@@ -183,6 +183,9 @@ public:
         List(std::move(request.parent), std::move(request.folder), std::move(request.usedRoot), request.generation);
     }
     std::atomic<int> largestBatch{16384};
+    // Batches sent and not yet taken by the models' thread. Shared with the markers that
+    // follow each batch there, which may outlive this lister.
+    const std::shared_ptr<std::atomic<int>> unread = std::make_shared<std::atomic<int>>(0);
 
     // Lists `folder` (with a trailing '/') for `parent`: names first (cheap), in delivery
     // order, then one record per name, delivered in growing batches as they are made, so
@@ -220,23 +223,36 @@ public:
         QList<FileInfoPtr> batch;
         std::size_t batchSize = first;
         bool cancelled = false;
+        bool sentAny = false;
         for (std::size_t begin = 0; begin < count && !failure.IsFailure();) {
             if (begin == names.Head())
                 names.SortRest();   // the first batch is on its way meanwhile
             const std::size_t end = std::min(count, begin + batchSize);
-            MakeRecords(dir, folder, names, begin, end, batch, unreadable);
-            all += batch;
-            for (const FileInfoPtr &record : batch)
+            QList<FileInfoPtr> made;
+            MakeRecords(dir, folder, names, begin, end, made, unreadable);
+            all += made;
+            for (const FileInfoPtr &record : made)
                 entries.emplace_back(*record);   // before the records leave
+            batch += made;
             begin = end;
             cancelled = generation != requestGeneration;
             if (cancelled)
                 break;   // what was delivered stays
-            if (!batch.isEmpty()) {
+            // While the models' thread has not taken the last batch, the next one waits and
+            // grows (up to the largest batch): rows arrive as fast as the views take them,
+            // and a busy view gets fewer, larger batches (each costs it a layout and a
+            // repaint) instead of a queue of small ones.
+            // A listing's first batch never waits: it is what the user sees first.
+            const bool taken = *unread == 0 || !sentAny || begin == count
+                               || batch.size() >= int(largestBatch);
+            if (!batch.isEmpty() && taken) {
                 delivered += batch.size();
                 NoteDelivered(batch);
                 facade->SealDelivery();
                 Q_EMIT facade->additions(usedRoot, parent, batch);
+                sentAny = true;
+                ++*unread;
+                QMetaObject::invokeMethod(facade, [unread = unread] { --*unread; }, Qt::QueuedConnection);
                 batch.clear();
             }
             // Growing, but never more than half of what is left: the last batches are
