@@ -2,6 +2,7 @@
 
 #include "localfileinfo.h"
 
+#include "dir/i_dir.h"
 #include "dirinfo/iconprovider.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,8 @@
 namespace {
 
 // Icon keys of files without extension: the provider gives them the style's file icon, or
-// its link icon for a symbolic link. (Files with one share their extension's key.)
+// its link icon for a symbolic link. (Files with one share their upper-cased extension's key,
+// as the provider's own icons do.)
 const QString PlainFileKey = QStringLiteral("file");
 const QString LinkKey = QStringLiteral("link");
 
@@ -25,7 +27,7 @@ QHash<quint32, TypeNamesAndIcons *> &LiveSources()
 }
 quint32 lastNumber = 0;   // GUI thread only; never used twice
 
-// Files without extension kept at most; past it the cache starts again (a lookup costs less
+// Files named on their own kept at most; past it the cache starts again (a lookup costs less
 // than the memory of ever more names).
 constexpr int MostFilesKept = 200000;
 
@@ -57,42 +59,52 @@ void TypeNamesAndIcons::Describe(const std::shared_ptr<LocalFileInfo> &record)
         record->SetLooks(provider->GetTypeString(record), QString(), self);
         return;
     }
-    const QString extension = record->GetFileExtension().toUpper();
-    if (extension.isEmpty()) {
-        const QString &iconKey = record->IsSymlink() ? LinkKey : PlainFileKey;
-        const QString key = FileKey(*record);
-        {
-            std::shared_lock<std::shared_mutex> lock(typesMutex);
-            const auto found = byFile.constFind(key);
-            if (found != byFile.constEnd()) {
-                record->SetLooks(*found, iconKey, self);
-                return;
-            }
-        }
-        const QString typeName = provider->GetTypeString(record);
-        record->SetLooks(typeName, iconKey, self);
-        std::unique_lock<std::shared_mutex> lock(typesMutex);
-        if (byFile.size() >= MostFilesKept)
-            byFile.clear();
-        byFile.insert(key, typeName);
-        return;
-    }
-    {
+    // Letter case kept for the type name: the MIME database tells "*.c" (C source) from
+    // "*.C" (C++ source). The icon is the provider's by upper-cased extension in any case.
+    const QString extension = record->GetFileExtension();
+    const QString iconKey = extension.isEmpty() ? (record->IsSymlink() ? LinkKey : PlainFileKey)
+                                                : QLatin1String("qt_.") + extension.toUpper();
+    // A regular file (as listed) whose name only its extension's patterns could claim has the
+    // type name of every such file with that extension, once one of them was found to have it
+    // by that extension alone. Any other file is named on its own: a FIFO, socket or device
+    // (its kind decides), a name of its own pattern ("CMakeLists.txt", "x.tar.gz"), a file
+    // whose bytes decide (no extension, or one that names no type or several).
+    const bool shareable = !extension.isEmpty() && !(record->GetAttributes() & FileAttribute::Device)
+        && VelmoraQT::IconProvider::TypeFollowsExtension(record->GetFileName());
+    if (shareable) {
         std::shared_lock<std::shared_mutex> lock(typesMutex);
         const auto found = byExtension.constFind(extension);
         if (found != byExtension.constEnd()) {
-            record->SetLooks(found->typeName, found->iconKey, self);
+            record->SetLooks(*found, iconKey, self);
+            return;
+        }
+    }
+    // Named on its own, or not yet by its extension.
+    const QString fileKey = FileKey(*record);
+    {
+        std::shared_lock<std::shared_mutex> lock(typesMutex);
+        const auto found = byFile.constFind(fileKey);
+        if (found != byFile.constEnd()) {
+            record->SetLooks(*found, iconKey, self);
             return;
         }
     }
     // Asked outside the lock: two threads may ask for one extension at once, and the first
     // answer kept is the one every later record shares.
-    Shared made{provider->GetTypeString(record), QLatin1String("qt_.") + extension};
+    bool sharedByExtension = false;
+    const QString typeName = provider->GetTypeString(record, sharedByExtension);
     std::unique_lock<std::shared_mutex> lock(typesMutex);
-    auto kept = byExtension.find(extension);
-    if (kept == byExtension.end())
-        kept = byExtension.insert(extension, made);
-    record->SetLooks(kept->typeName, kept->iconKey, self);
+    if (shareable && sharedByExtension) {
+        const auto first = byExtension.insert(extension, byExtension.value(extension, typeName));
+        record->SetLooks(*first, iconKey, self);
+        return;
+    }
+    // Named on its own; also a file let through above that the provider found named
+    // otherwise (its extension names no type or several, or it is no longer a regular file).
+    record->SetLooks(typeName, iconKey, self);
+    if (byFile.size() >= MostFilesKept)
+        byFile.clear();
+    byFile.insert(fileKey, typeName);
 }
 
 QIcon TypeNamesAndIcons::Icon(quint32 source, LocalFileInfo &record, const QString &key)

@@ -19,16 +19,22 @@ class LocalFileInfo;
 // - Type names on the lister's threads, as each record is made (Describe). The provider's
 //   type names need neither the style nor a pixmap, so they may be asked off the GUI thread,
 //   and they cost a MIME lookup (tens of microseconds) that the GUI thread should not pay row
-//   by row. They are kept by upper-cased extension: one lookup per extension, not per file.
-//   A file without extension is asked for on its own (its name or its first bytes decide)
-//   and kept by path, size and modification time, so that a folder listed again (a refresh,
+//   by row. They are kept by extension, in its letter case (the MIME database tells "*.c"
+//   from "*.C"): one lookup per extension, not per file - but only where the extension
+//   alone decides. A listed regular file whose name only its extension's patterns could
+//   claim (IconProvider::TypeFollowsExtension) takes the name kept for its extension, which
+//   is kept only from a file the provider found named by that extension alone. Any other
+//   file is asked for on its own: without extension (its name or its first bytes decide), a
+//   FIFO, socket or device (its kind decides), a name of its own pattern ("CMakeLists.txt",
+//   "x.tar.gz"), an extension that names no type or several (its bytes decide). Those are
+//   kept by path, size and modification time, so that a folder listed again (a refresh,
 //   every change on disk) asks again only for what changed. A folder gets the catalogue's
 //   text, which costs no lookup.
 // - Icons on the GUI thread, when the model first reads a record's icon (Icon): QIcon and
 //   QPixmap are not safe off the GUI thread with every platform plugin. The lister's thread
-//   only notes which icon a file shares with others (its extension's: the shell has no icon
-//   of its own for a plain file), so that all files of an extension share one QIcon, made
-//   once from the provider's own pixmap cache. A folder's icon depends on the folder (home,
+//   only notes which icon a file shares with others (its upper-cased extension's, as the
+//   provider's: the shell has no icon of its own for a plain file), so that all files of an
+//   extension share one QIcon, made once from the provider's own pixmap cache. A folder's icon depends on the folder (home,
 //   Documents, ...), so it is asked for each folder.
 //
 // A record names its source by number, not by pointer: records may outlive their facade, and
@@ -54,16 +60,10 @@ public:
 private:
     QIcon Icon(LocalFileInfo &record, const QString &key);
 
-    struct Shared
-    {
-        QString typeName;
-        QString iconKey;
-    };
-
     const std::shared_ptr<VelmoraQT::IconProvider> provider;
     const quint32 number;
     std::shared_mutex typesMutex;          // guards byExtension and byFile; reads far outnumber writes
-    QHash<QString, Shared> byExtension;    // by upper-cased extension
-    QHash<QString, QString> byFile;        // files without extension: type name by FileKey
+    QHash<QString, QString> byExtension;   // type name by extension, letter case kept
+    QHash<QString, QString> byFile;        // files named on their own: type name by FileKey
     QHash<QString, QIcon> icons;           // by icon key; GUI thread only
 };

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void coreOfAnotherKind();
 
     void nativeListing();
+    void specialFilesMarked_data();
+    void specialFilesMarked();
     void nativeRecordsReachTheirDirectory();
     void unreadableFolder();
     void vanishedFolder();
@@ -335,6 +337,43 @@ void TestDirInfo::nativeListing()
     DirFileInfo record(it);
     QCOMPARE(record.GetLastModified(), QFileInfo(tree + QStringLiteral("/a.txt")).lastModified().addMSecs(
                                            -QFileInfo(tree + QStringLiteral("/a.txt")).lastModified().time().msec()));
+}
+
+void TestDirInfo::specialFilesMarked_data()
+{
+    QTest::addColumn<QString>("kind");     // of the entry "x" made in a folder of its own
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("device");
+    QTest::newRow("regular file") << "file" << int(ft_file) << false;
+    QTest::newRow("FIFO") << "fifo" << int(ft_file) << true;
+    QTest::newRow("link to a regular file") << "link to file" << int(ft_symlink_file) << false;
+    QTest::newRow("link to a FIFO") << "link to fifo" << int(ft_symlink_file) << true;
+    QTest::newRow("link to a device") << "link to /dev/null" << int(ft_symlink_file) << true;
+    QTest::newRow("dangling link: not known") << "dangling" << int(ft_symlink_file) << false;
+}
+
+void TestDirInfo::specialFilesMarked()
+{
+    // A listing tells a regular file from a FIFO, socket or device (FileAttribute::Device),
+    // so that nothing taken from a regular file's type is given to them.
+    QFETCH(QString, kind);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray x = QFile::encodeName(folder.filePath(QStringLiteral("x")));
+    const QByteArray target = QFile::encodeName(folder.filePath(QStringLiteral("target")));
+    if (kind == QLatin1String("file") || kind == QLatin1String("link to file"))
+        QVERIFY(QFile(QString::fromLocal8Bit(kind == QLatin1String("file") ? x : target)).open(QIODevice::WriteOnly));
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(mkfifo(x.constData(), 0600) == 0);
+    if (kind == QLatin1String("link to fifo"))
+        QVERIFY(mkfifo(target.constData(), 0600) == 0);
+    if (kind.startsWith(QLatin1String("link to")) || kind == QLatin1String("dangling"))
+        QVERIFY(symlink(kind == QLatin1String("link to /dev/null") ? "/dev/null" : target.constData(), x.constData()) == 0);
+    auto dir = native_dir::Open(folder.path());
+    auto it = dir->GetIterator(u"x");
+    QVERIFY(it->IsValid());
+    QTEST(int(it->GetEntryType()), "type");
+    QTEST(bool(it->GetEntryAttributes() & FileAttribute::Device), "device");
 }
 
 void TestDirInfo::nativeRecordsReachTheirDirectory()

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace VelmoraQT;
 using Shell::CallCount;
 using Shell::ShellCall;
@@ -308,6 +310,9 @@ void TestIconProvider::typeString_data()
     QTest::newRow("computer root") << "" << int(ft_computer) << false << "File Folder";
     QTest::newRow("file with a type") << "a.txt" << int(ft_file) << false << Comment("text/plain");
     QTest::newRow("its extension in capitals") << "A.PDF" << int(ft_file) << false << Comment("application/pdf");
+    // Letter case kept: here "*.c" and "*.C" are two types.
+    QTest::newRow("extension c") << "a.c" << int(ft_file) << false << Comment("text/x-csrc");
+    QTest::newRow("extension C") << "a.C" << int(ft_file) << false << Comment("text/x-c++src");
     QTest::newRow("native, no shell answer: the extension's") << "a.txt" << int(ft_file) << true << Comment("text/plain");
     QTest::newRow("unknown extension") << "x.zzzqqq" << int(ft_file) << false << "";
     QTest::newRow("no extension") << "Makefile" << int(ft_file) << false << "";
@@ -331,15 +336,23 @@ void TestIconProvider::typeStringOfNativeFiles_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("removed");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("shared");   // every regular file with the extension has it
     // The shell looks at the item: its name, and where the name says nothing, its bytes.
-    QTest::newRow("by name") << "b.txt" << QByteArray("#!/bin/sh\n") << false << Comment("text/plain");
-    QTest::newRow("by content") << "run" << QByteArray("#!/bin/sh\n") << false << Comment("application/x-shellscript");
+    QTest::newRow("by name") << "b.txt" << QByteArray("#!/bin/sh\n") << false << Comment("text/plain") << true;
+    QTest::newRow("by name, extension C") << "b.C" << QByteArray("x") << false << Comment("text/x-c++src") << true;
+    QTest::newRow("by a name of its own") << "CMakeLists.txt" << QByteArray("x") << false << Comment("text/x-cmake") << false;
+    QTest::newRow("by two extensions") << "a.tar.gz" << QByteArray("x") << false << Comment("application/x-compressed-tar")
+                                       << false;
+    QTest::newRow("by content") << "run" << QByteArray("#!/bin/sh\n") << false << Comment("application/x-shellscript")
+                                << false;
     QTest::newRow("by content, unknown extension") << "doc.zzzqqq" << QByteArray("%PDF-1.4\n") << false
-                                                   << Comment("application/pdf");
+                                                   << Comment("application/pdf") << false;
     // Gone since it was listed: the shell has no name for it, the extension has.
-    QTest::newRow("gone, extension known") << "gone.txt" << QByteArray() << true << Comment("text/plain");
-    QTest::newRow("gone, no extension") << "gone" << QByteArray() << true << "";
-    QTest::newRow("neither knows it") << "blob" << QByteArray("\x01\x02\xff\xfe\x00\x01", 6) << false << "";
+    QTest::newRow("gone, extension known") << "gone.txt" << QByteArray() << true << Comment("text/plain") << false;
+    QTest::newRow("gone, no extension") << "gone" << QByteArray() << true << "" << false;
+    QTest::newRow("neither knows it") << "blob" << QByteArray("\x01\x02\xff\xfe\x00\x01", 6) << false << "" << false;
+    // A FIFO's kind decides, whatever its name.
+    QTest::newRow("FIFO") << "pipe.txt" << QByteArray("FIFO") << false << Comment("inode/fifo") << false;
 }
 
 void TestIconProvider::typeStringOfNativeFiles()
@@ -348,14 +361,29 @@ void TestIconProvider::typeStringOfNativeFiles()
     QFETCH(QByteArray, content);
     QFETCH(bool, removed);
     QFETCH(QString, expected);
+    QFETCH(bool, shared);
     const QString folder = temp.filePath(QStringLiteral("native"));
-    WriteFile(folder + QLatin1Char('/') + name, content);
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile::remove(path);
+    if (content == "FIFO") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else {
+        WriteFile(path, content);
+    }
     const FileInfoPtr record = Native(folder, name);
     QVERIFY(record && record->IsNative() && record->GetPIDL());
     if (removed)
-        QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+        QVERIFY(QFile::remove(path));
     IconProvider provider;
     QCOMPARE(provider.GetTypeString(record), expected);
+    bool sharedByExtension = !shared;
+    QCOMPARE(provider.GetTypeString(record, sharedByExtension), expected);
+    QCOMPARE(sharedByExtension, shared);
+    // What the name alone tells, nothing looked at: only its extension's patterns claim it.
+    QCOMPARE(IconProvider::TypeFollowsExtension(name), name.contains(QLatin1Char('.')) && name != QLatin1String("CMakeLists.txt")
+                                                           && name != QLatin1String("a.tar.gz"));
+    QFile::remove(path);
 }
 
 void TestIconProvider::typeStringFollowsLanguage()

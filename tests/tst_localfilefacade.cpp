@@ -1,6 +1,7 @@
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
 #include "sortednames.h"
+#include "typenamesandicons.h"
 #include "dir/nativename.h"
 #include "dirinfo/iconprovider.h"
 #include "shell/shellcalls.h"
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void folderGoneWhileListedIsAFailure();
     void rootSetToAFolderDeliveredBefore();
     void typeNamesAndIconsByExtension();
+    void typeNamesSharedOnlyWhereTheExtensionDecides_data();
+    void typeNamesSharedOnlyWhereTheExtensionDecides();
     void extensionLessFilesNamedAgainOnlyWhenChanged();
 
 private:
@@ -595,11 +598,11 @@ void TestLocalFileFacade::typeNamesAndIconsByExtension()
     ownModel.fetchMore(QModelIndex());
     QTRY_COMPARE(ownModel.rowCount(), count + 2);
     QTRY_VERIFY(!own->IsBusy());
-    // A type name per extension, not per file: at most one per extension and describing
-    // thread (two threads may meet one new extension at once), one for the file without
-    // extension; the icons of three extensions, and of two folders (the root and "sub"),
-    // small and large.
-    QVERIFY2(Shell::CallCount(Shell::ShellCall::SHGetFileInfo) - before <= 3 * 3 + 1 + 3 * 2 + 2 * 2,
+    // A type name per extension (in its letter case: five), not per file: at most one per
+    // extension and describing thread (two threads may meet one new extension at once), one
+    // for the file without extension; the icons of three extensions (in any letter case),
+    // and of two folders (the root and "sub"), small and large.
+    QVERIFY2(Shell::CallCount(Shell::ShellCall::SHGetFileInfo) - before <= 5 * 3 + 1 + 3 * 2 + 2 * 2,
              qPrintable(QString::number(Shell::CallCount(Shell::ShellCall::SHGetFileInfo) - before)));
 
     const QMimeDatabase db;
@@ -632,6 +635,71 @@ void TestLocalFileFacade::typeNamesAndIconsByExtension()
     QTRY_VERIFY(!plain->IsBusy());
     QCOMPARE(plainModel.index(0, FileModel::TypeColumn).data().toString(), QString());
     QCOMPARE(Shell::CallCount(Shell::ShellCall::SHGetFileInfo), plainBefore);
+}
+
+void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides_data()
+{
+    QTest::addColumn<QStringList>("files");   // in the order described: "name", "name=bytes", "fifo:name"
+    QTest::addColumn<QStringList>("types");   // the MIME type each is named by
+    QTest::addColumn<int>("asked");           // type names asked of the shell
+
+    auto L = [](std::initializer_list<const char *> texts) {
+        QStringList list;
+        for (const char *text : texts)
+            list << QString::fromUtf8(text);
+        return list;
+    };
+    // A FIFO's type is its kind's, never its extension's, and never taken for it.
+    QTest::newRow("FIFO first, then files of its extension")
+        << L({"fifo:a.txt", "b.txt", "c.txt"}) << L({"inode/fifo", "text/plain", "text/plain"}) << 2;
+    QTest::newRow("FIFO after files of its extension")
+        << L({"b.txt", "fifo:a.txt", "c.txt"}) << L({"text/plain", "inode/fifo", "text/plain"}) << 2;
+    // The database tells "*.c" from "*.C".
+    QTest::newRow("case twins, lower case first") << L({"beta.c", "beta.C", "gamma.c", "gamma.C"})
+                                                  << L({"text/x-csrc", "text/x-c++src", "text/x-csrc", "text/x-c++src"}) << 2;
+    QTest::newRow("case twins, upper case first") << L({"beta.C", "beta.c", "gamma.C", "gamma.c"})
+                                                  << L({"text/x-c++src", "text/x-csrc", "text/x-c++src", "text/x-csrc"}) << 2;
+    // A name of its own pattern is named on its own, and gives its extension nothing.
+    QTest::newRow("a name of its own first") << L({"CMakeLists.txt", "a.txt", "b.txt"})
+                                             << L({"text/x-cmake", "text/plain", "text/plain"}) << 2;
+    QTest::newRow("a name of its own after") << L({"a.txt", "CMakeLists.txt", "b.txt"})
+                                             << L({"text/plain", "text/x-cmake", "text/plain"}) << 2;
+    QTest::newRow("two extensions first") << L({"x.tar.gz", "y.gz", "z.gz"})
+                                          << L({"application/x-compressed-tar", "application/gzip", "application/gzip"}) << 2;
+    // An extension that names no type: each file's bytes decide.
+    QTest::newRow("bytes decide") << L({"doc.zzzqqq=%PDF-1.4\n", "notes.zzzqqq=plain words\n", "more.zzzqqq=%PDF-1.4\n"})
+                                  << L({"application/pdf", "text/plain", "application/pdf"}) << 3;
+}
+
+void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, types);
+    QFETCH(int, asked);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList names;
+    for (const QString &file : files) {
+        if (file.startsWith(QLatin1String("fifo:"))) {
+            names << file.mid(5);
+            QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(names.last())).constData(), 0600) == 0);
+        } else {
+            names << file.section(QLatin1Char('='), 0, 0);
+            const QString bytes = file.contains(QLatin1Char('=')) ? file.section(QLatin1Char('='), 1) : QStringLiteral("x");
+            Write(folder.filePath(names.last()), bytes.toUtf8());
+        }
+    }
+    // Described one after the other in the row's order, as a lister's thread does.
+    TypeNamesAndIcons looks(std::make_shared<IconProvider>());
+    const QMimeDatabase db;
+    const std::uint64_t before = Shell::CallCount(Shell::ShellCall::SHGetFileInfo);
+    for (int i = 0; i < names.size(); ++i) {
+        const std::shared_ptr<LocalFileInfo> record = LocalFileFacade::MakeRecord(folder.filePath(names.at(i)));
+        QVERIFY(record);
+        looks.Describe(record);
+        QCOMPARE(record->GetDisplayType(), db.mimeTypeForName(types.at(i)).comment());
+    }
+    QCOMPARE(int(Shell::CallCount(Shell::ShellCall::SHGetFileInfo) - before), asked);
 }
 
 void TestLocalFileFacade::extensionLessFilesNamedAgainOnlyWhenChanged()

@@ -262,13 +262,17 @@ void TestShell::typeNameOfItem_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("typeName");
-    QTest::newRow("by extension") << "a.txt" << QByteArray("%PDF-1.4\n") << Comment("text/plain");
-    QTest::newRow("by content, no extension") << "script" << QByteArray("#!/bin/sh\necho hi\n") << Comment("application/x-shellscript");
-    QTest::newRow("by content, unknown extension") << "doc.zzzqqq" << QByteArray("%PDF-1.4\n") << Comment("application/pdf");
-    QTest::newRow("named by a pattern, no extension") << "Makefile" << QByteArray("#!/bin/sh\n") << Comment("text/x-makefile");
-    QTest::newRow("named by a wildcard pattern") << "README" << QByteArray("\x01\x02") << Comment("text/x-readme");
-    QTest::newRow("empty, no extension") << "empty" << QByteArray() << Comment("application/x-zerosize");
-    QTest::newRow("nothing known") << "blob" << QByteArray("\x01\x02\x03\xff\xfe\x00\x01", 7) << QString();
+    QTest::addColumn<bool>("byExtension");
+    QTest::newRow("by extension") << "a.txt" << QByteArray("%PDF-1.4\n") << Comment("text/plain") << true;
+    QTest::newRow("by extension, letter case exact") << "b.C" << QByteArray("x") << Comment("text/x-c++src") << true;
+    QTest::newRow("by a name of its own") << "CMakeLists.txt" << QByteArray("x") << Comment("text/x-cmake") << false;
+    QTest::newRow("by two extensions") << "a.tar.gz" << QByteArray("x") << Comment("application/x-compressed-tar") << false;
+    QTest::newRow("by content, no extension") << "script" << QByteArray("#!/bin/sh\necho hi\n") << Comment("application/x-shellscript") << false;
+    QTest::newRow("by content, unknown extension") << "doc.zzzqqq" << QByteArray("%PDF-1.4\n") << Comment("application/pdf") << false;
+    QTest::newRow("named by a pattern, no extension") << "Makefile" << QByteArray("#!/bin/sh\n") << Comment("text/x-makefile") << false;
+    QTest::newRow("named by a wildcard pattern") << "README" << QByteArray("\x01\x02") << Comment("text/x-readme") << false;
+    QTest::newRow("empty, no extension") << "empty" << QByteArray() << Comment("application/x-zerosize") << false;
+    QTest::newRow("nothing known") << "blob" << QByteArray("\x01\x02\x03\xff\xfe\x00\x01", 7) << QString() << false;
 }
 
 void TestShell::typeNameOfItem()
@@ -276,6 +280,7 @@ void TestShell::typeNameOfItem()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, typeName);
+    QFETCH(bool, byExtension);
     const QString path = temp.filePath(name);
     WriteFile(path, content);
 
@@ -283,6 +288,7 @@ void TestShell::typeNameOfItem()
     QVERIFY(byPath.result != 0);
     QCOMPARE(QString::fromUtf16(byPath.info.szTypeName), typeName);
     QCOMPARE(QString::fromUtf16(byPath.info.szDisplayName), name);
+    QCOMPARE(byPath.info.typeByExtension, byExtension);
 
     // The same through the item ID list a directory hands out.
     auto dir = native_dir::Open(temp.path());
@@ -291,6 +297,9 @@ void TestShell::typeNameOfItem()
     const Answer byList = AskList(dir->GetItemIdList(it->GetEntryIdent().get(), false), SHGFI_TYPENAME);
     QVERIFY(byList.result != 0);
     QCOMPARE(QString::fromUtf16(byList.info.szTypeName), typeName);
+    QCOMPARE(byList.info.typeByExtension, byExtension);
+    // By its name alone the item is not looked at: nothing tells that it is a regular file.
+    QVERIFY(!Ask(path, SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES).info.typeByExtension);
 
     // Gone: the item is looked at, so there is no answer; by its name alone there is one.
     QVERIFY(QFile::remove(path));

@@ -91,6 +91,7 @@ constexpr std::uint32_t ReadOnly = 0x1;
 constexpr std::uint32_t Hidden = 0x2;
 constexpr std::uint32_t System = 0x4;
 constexpr std::uint32_t Directory = 0x10;
+constexpr std::uint32_t Device = 0x40;   // not a regular file: a FIFO, socket or device (a link: its target is)
 constexpr std::uint32_t Normal = 0x80;
 constexpr std::uint32_t ReparsePoint = 0x400;
 constexpr std::uint32_t Encrypted = 0x4000;

@@ -110,10 +110,13 @@ int Describe(const Folder &folder, const char *name, Entry &entry)
     if (S_ISLNK(st.st_mode)) {
         attributes |= FileAttribute::ReparsePoint;
         struct stat target;
-        const bool toDirectory = fstatat(folder.fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        const bool reached = fstatat(folder.fd, name, &target, 0) == 0;
+        const bool toDirectory = reached && S_ISDIR(target.st_mode);
         entry.type = toDirectory ? ft_symlink_directory : ft_symlink_file;
         if (toDirectory)
             attributes |= FileAttribute::Directory;
+        else if (reached && !S_ISREG(target.st_mode))
+            attributes |= FileAttribute::Device;
     } else if (S_ISDIR(st.st_mode)) {
         attributes |= FileAttribute::Directory;
         entry.type = mountPoint ? ft_mount_point : ft_directory;
@@ -122,6 +125,8 @@ int Describe(const Folder &folder, const char *name, Entry &entry)
     } else {
         entry.type = ft_file;
         entry.size = st.st_size;
+        if (!S_ISREG(st.st_mode))
+            attributes |= FileAttribute::Device;
     }
     entry.attributes = attributes ? attributes : FileAttribute::Normal;
     return 0;

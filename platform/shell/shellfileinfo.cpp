@@ -80,6 +80,7 @@ struct Item
     bool folder = false;
     QString path;      // a folder's, for its icon
     QMimeType type;    // a file's
+    bool byExtension = false;   // a regular file's type, from its extension alone
 
     QString TypeName() const
     {
@@ -167,12 +168,14 @@ Item ByName(const QString &path, std::uint32_t attributes)
     return File(name, type);
 }
 
-// Whether any pattern of the MIME database could claim `name`, a name without '.'. Such a
-// name can match only the patterns that are not an extension ("Makefile", "README*", "*~"),
-// a few hundred of the thousands: tested at once here, so that a name none of them claims
-// goes straight to its bytes instead of through every pattern (which the database does at
-// tens of microseconds a name, under its one lock). Set up once; any thread.
-bool NameCanDecide(const QString &name)
+// Whether a pattern of the MIME database other than a plain extension ("*.txt": "*." and
+// then neither a wildcard nor another '.') could claim `name`. A name without '.' can match
+// only those ("Makefile", "README*", "*~"), a few hundred of the thousands: tested at once
+// here, so that a name none of them claims goes straight to its bytes instead of through
+// every pattern (which the database does at tens of microseconds a name, under its one lock).
+// A name with a '.' that none of them claims is one that only plain extensions, and so only
+// its last extension, can claim (TypeFollowsExtension). Set up once; any thread.
+bool OwnPatternCanClaim(const QString &name)
 {
     struct Patterns
     {
@@ -185,8 +188,10 @@ bool NameCanDecide(const QString &name)
         static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
         for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
             for (const QString &glob : type.globPatterns()) {
-                const bool extension = glob.startsWith(QLatin1String("*.")) && !glob.mid(2).contains(wildcard);
-                if (extension)
+                const QString rest = glob.mid(2);
+                const bool plainExtension = glob.startsWith(QLatin1String("*.")) && !rest.isEmpty()
+                    && !rest.contains(wildcard) && !rest.contains(QLatin1Char('.'));
+                if (plainExtension)
                     continue;
                 if (!glob.contains(wildcard))
                     made.literal.insert(glob.toLower());
@@ -200,6 +205,13 @@ bool NameCanDecide(const QString &name)
         return made;
     }();
     return patterns.literal.contains(name.toLower()) || patterns.other.match(name).hasMatch();
+}
+
+// See TypeFollowsExtension.
+bool FollowsExtension(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && dot + 1 < name.size() && !name.contains(QLatin1Char('/')) && !OwnPatternCanClaim(name);
 }
 
 // The type of the file at `path` by its first bytes, as many as the database looks at; the
@@ -242,13 +254,14 @@ bool Look(const QString &path, Item &item)
     }
     // The name first; the bytes only when it does not decide (reading costs an open and a
     // read, where the name costs a lookup).
-    if (!name.contains(QLatin1Char('.')) && !NameCanDecide(name)) {
+    if (!name.contains(QLatin1Char('.')) && !OwnPatternCanClaim(name)) {
         item = File(name, TypeByContent(db, path));
         return true;
     }
     const QList<QMimeType> byName = db.mimeTypesForFileName(name);
     if (byName.size() == 1) {
         item = File(name, byName.first());
+        item.byExtension = S_ISREG(st.st_mode) && FollowsExtension(name);
     } else {
         NativeFile file(path);
         item = File(name, db.mimeTypeForFileNameAndData(name, &file));
@@ -295,11 +308,18 @@ std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SH
         info->iIcon = index;
     if (flags & SHGFI_DISPLAYNAME)
         CopyText(item.name, info->szDisplayName, int(std::size(info->szDisplayName)));
-    if (flags & SHGFI_TYPENAME)
+    if (flags & SHGFI_TYPENAME) {
         CopyText(item.TypeName(), info->szTypeName, int(std::size(info->szTypeName)));
+        info->typeByExtension = item.byExtension;
+    }
     if (flags & SHGFI_SYSICONINDEX)
         return reinterpret_cast<std::uintptr_t>(Detail::SystemImageList(small));
     return 1;
+}
+
+bool TypeFollowsExtension(const char16_t *name)
+{
+    return name && FollowsExtension(QString::fromUtf16(name));
 }
 
 } // namespace Shell

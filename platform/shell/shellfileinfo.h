@@ -29,6 +29,13 @@ struct SHFILEINFOW
     std::uint32_t dwAttributes = 0;
     char16_t szDisplayName[260] = {};
     char16_t szTypeName[80] = {};
+    // The stand-in's own, without a counterpart at home (where a file's type always follows
+    // from its extension): set by SHGFI_TYPENAME when the item was looked at and is a regular
+    // file whose type its extension alone gave (TypeFollowsExtension of its name, and one type
+    // claims that extension), so that every regular file with that extension, in that letter
+    // case, has the same type. Clear for folders, FIFOs, sockets and devices, for a file whose
+    // bytes decided, and with SHGFI_USEFILEATTRIBUTES (the item is not looked at).
+    bool typeByExtension = false;
 };
 
 // The value of SHGetFileInfoW's size argument that it accepts: the record's size in the format
@@ -55,5 +62,15 @@ constexpr std::uint32_t SHFileInfoSize = 692;
 // an icon that cannot be made. Any thread, except for SHGFI_ICON.
 PLATFORM_EXPORT std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SHFILEINFOW *info,
                                               std::uint32_t infoSize, std::uint32_t flags);
+
+// The stand-in's own: whether only patterns of the form "*.<extension>" of the MIME database
+// could claim a file named `name` (a name, not a path) - it has a non-empty last extension,
+// and no pattern of a name of its own ("CMakeLists.txt", "README*", "*~") or of several
+// extensions ("*.tar.gz") could match it. The type of a regular file of such a name then
+// follows from its last extension alone (in its letter case: the database tells "*.c" from
+// "*.C"), or where that extension names no type or several, from its bytes. Letter case is
+// ignored when telling patterns of a name of their own, so a name is refused rather than
+// wrongly let through. Decided from the name alone, nothing is looked at; any thread.
+PLATFORM_EXPORT bool TypeFollowsExtension(const char16_t *name);
 
 } // namespace Shell

@@ -66,17 +66,22 @@ std::uintptr_t GetShellFileInfo(FileInfo &record, Shell::SHFILEINFOW &info, std:
     return result;
 }
 
-QString GetShellTypeName(FileInfo &record)
+// The shell's type name of the item; `byExtension` tells whether the item's extension alone
+// gave it (see SHFILEINFOW::typeByExtension).
+QString GetShellTypeName(FileInfo &record, bool &byExtension)
 {
     Shell::SHFILEINFOW info;
     if (!GetShellFileInfo(record, info, Shell::SHGFI_TYPENAME | Shell::SHGFI_DISPLAYNAME))
         return QString();
+    byExtension = info.typeByExtension;
     return QString::fromUtf16(info.szTypeName);
 }
 
+// The type name of a file with the record's extension. Letter case kept: on this platform
+// "*.c" (C source) and "*.C" (C++ source) are two types.
 QString GetExtensionTypeName(FileInfo &record)
 {
-    const QString extension = record.GetFileExtension().toUpper();
+    const QString extension = record.GetFileExtension();
     if (extension.isEmpty())
         return QString();
     const QString name = QLatin1Char('.') + extension;
@@ -138,6 +143,13 @@ QFileIconProvider::IconType IconProvider::GetIconType(std::shared_ptr<FileInfo> 
 
 QString IconProvider::GetTypeString(std::shared_ptr<FileInfo> record)
 {
+    bool sharedByExtension = false;
+    return GetTypeString(std::move(record), sharedByExtension);
+}
+
+QString IconProvider::GetTypeString(std::shared_ptr<FileInfo> record, bool &sharedByExtension)
+{
+    sharedByExtension = false;
     if (!record)
         return QString();
     const int type = record->GetFileType();
@@ -153,9 +165,20 @@ QString IconProvider::GetTypeString(std::shared_ptr<FileInfo> record)
     if (record->IsDir())
         return MessageText(Msg::TypeFileFolder);
     QString text;
+    bool byExtension = false;
     if (record->IsNative())
-        text = GetShellTypeName(*record);
-    return text.isEmpty() ? GetExtensionTypeName(*record) : text;
+        text = GetShellTypeName(*record, byExtension);
+    if (text.isEmpty())
+        return GetExtensionTypeName(*record);
+    // Only where the item was looked at: an answer from the extension fallback is one the
+    // item did not give (gone, unreadable), not every file's of its extension.
+    sharedByExtension = byExtension && !record->IsSymlink() && !record->IsDir();
+    return text;
+}
+
+bool IconProvider::TypeFollowsExtension(const QString &name)
+{
+    return Shell::TypeFollowsExtension(Utf16(name));
 }
 
 QIcon IconProvider::GetMaskIcon(const QString &mask)
