@@ -15,7 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VelmoraQT;
 using Shell::CallCount;
@@ -123,6 +130,33 @@ struct Calls
     std::uint64_t Extracted() const { return CallCount(ShellCall::ExtractIconEx) - extracted; }
 };
 
+// Runs `call`; should it still wait after a minute (blocked in opening the FIFO `fifo`,
+// which only a writer releases), opens the FIFO's writing end once to release it. Whether
+// that was needed: a guard against a hanging test, not a measure of time.
+bool WaitedOnFifo(const QString &fifo, const std::function<void()> &call)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false, released = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, std::chrono::minutes(1), [&] { return done; }))
+            return;
+        released = true;
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    call();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    guard.join();
+    return released;
+}
+
 } // namespace
 
 class TestIconProvider : public QObject
@@ -147,6 +181,8 @@ private Q_SLOTS:
     void libraryIcons();
     void libraryFolderThroughItsList();
     void libraryFolderTooLong();
+    void libraryDescriptionRefused_data();
+    void libraryDescriptionRefused();
     void maskIcon_data();
     void maskIcon();
     void convertHIconToPixmap();
@@ -160,6 +196,7 @@ private:
     QString libraries() const { return appData() + QLatin1String("/microsoft/windows/libraries/"); }
     QTemporaryDir temp;
     std::size_t liveAtStart = 0;
+    QString workingFolder;
 };
 
 void TestIconProvider::initTestCase()
@@ -167,12 +204,14 @@ void TestIconProvider::initTestCase()
     QVERIFY(temp.isValid());
     qputenv("APPDATA", QFile::encodeName(appData()));
     liveAtStart = Shell::LiveIconCount();
+    workingFolder = QDir::currentPath();
 }
 
 void TestIconProvider::cleanup()
 {
     QCOMPARE(Shell::LiveIconCount(), liveAtStart);   // every handle the provider took, it destroyed
     qputenv("APPDATA", QFile::encodeName(appData()));
+    QDir::setCurrent(workingFolder);
 }
 
 void TestIconProvider::extensionIconsCachedOnce_data()
@@ -540,6 +579,76 @@ void TestIconProvider::libraryFolderTooLong()
     Calls calls;
     provider.GetIcon(record);
     QCOMPARE(calls.Extracted(), 0u);
+}
+
+void TestIconProvider::libraryDescriptionRefused_data()
+{
+    QTest::addColumn<QString>("kind");   // what stands where the description of "XDocs" is read
+    QTest::addColumn<bool>("found");
+    // A description is read whole up to 1 MiB; anything else gives no library icon, at once
+    // and without reading it: the provider's other icons answer.
+    QTest::newRow("a description of exactly 1 MiB") << "limit" << true;
+    QTest::newRow("one byte more") << "over" << false;
+    QTest::newRow("a link to a description") << "link" << true;
+    QTest::newRow("a FIFO") << "fifo" << false;
+    QTest::newRow("a link to a device without end") << "zero" << false;
+    // The folder is the one %APPDATA% names, never one relative to the working folder.
+    QTest::newRow("APPDATA unset") << "unset" << false;
+    QTest::newRow("APPDATA empty") << "empty" << false;
+    QTest::newRow("APPDATA relative") << "relative" << false;
+}
+
+void TestIconProvider::libraryDescriptionRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, found);
+    QDir(libraries()).removeRecursively();
+    QVERIFY(QDir().mkpath(libraries()));
+    const QString picture = temp.filePath(QStringLiteral("refused.png"));
+    WritePicture(picture, Qt::blue);
+    const QByteArray reference = "<libraryDescription><iconReference>" + QFile::encodeName(picture)
+        + ",0</iconReference></libraryDescription>";
+    const QString description = libraries() + QLatin1String("Docs");
+    const QByteArray file = QFile::encodeName(description);
+    const int limit = 1 << 20;
+    if (kind == QLatin1String("limit") || kind == QLatin1String("over"))
+        WriteFile(description, reference + QByteArray(limit - reference.size() + (kind == QLatin1String("over")), ' '));
+    if (kind == QLatin1String("link")) {
+        WriteFile(temp.filePath(QStringLiteral("elsewhere.library-ms")), reference);
+        QVERIFY(::symlink(QFile::encodeName(temp.filePath(QStringLiteral("elsewhere.library-ms"))).constData(), file.constData()) == 0);
+    }
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(file.constData(), 0600) == 0);
+    if (kind == QLatin1String("zero"))
+        QVERIFY(::symlink("/dev/zero", file.constData()) == 0);
+    // Where a relative folder would lead, a readable description waits.
+    const QString work = temp.filePath(QStringLiteral("work"));
+    QDir(work).removeRecursively();
+    for (const char *folder : {"%APPDATA%", "relative"}) {
+        const QString relative = work + QLatin1Char('/') + QLatin1String(folder) + QLatin1String("/microsoft/windows/libraries/");
+        QVERIFY(QDir().mkpath(relative));
+        WriteFile(relative + QLatin1String("Docs"), reference);
+    }
+    QVERIFY(QDir::setCurrent(work));
+    if (kind == QLatin1String("unset"))
+        qunsetenv("APPDATA");
+    if (kind == QLatin1String("empty"))
+        qputenv("APPDATA", QByteArray());
+    if (kind == QLatin1String("relative"))
+        qputenv("APPDATA", "relative");
+
+    IconProvider provider;
+    auto record = std::make_shared<Record>(QLatin1String("/shell/") + LibraryMarker + QLatin1Char('/'), QStringLiteral("XDocs"),
+                                           ft_file);
+    record->native = true;
+    Calls calls;
+    QIcon icon;
+    QVERIFY(!WaitedOnFifo(description, [&] { icon = provider.GetIcon(record); }));
+    QVERIFY(!icon.isNull());
+    QCOMPARE(provider.CachedKeys().contains(QStringLiteral("qt_lib_XDocs")), found);
+    QCOMPARE(calls.Extracted(), found ? 1u : 0u);
+    if (found)
+        QCOMPARE(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
 }
 
 void TestIconProvider::maskIcon_data()

@@ -22,7 +22,9 @@ const void *GetLibraryItemIdList(const QString &name);
 
 // A new small icon handle (the caller destroys it) of the icon that the description file of
 // library `name` refers to, or null: no such file, no "<iconReference>" element in it, or no
-// icon at the location it names.
+// icon at the location it names; also, without waiting or reading it, when the description
+// is not a regular file (a FIFO, a device) or is larger than 1 MiB, and when %APPDATA% is
+// unset or names no absolute folder.
 Shell::HICON GetLibraryIconHandle(const QString &name);
 
 } // namespace VelmoraQT
