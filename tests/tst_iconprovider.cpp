@@ -1,3 +1,4 @@
+#include "support/fifoguard.h"
 #include "support/usersandbox.h"
 
 #include "app/messagecatalogue.h"
@@ -15,12 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,33 +124,6 @@ struct Calls
     std::uint64_t Fetched() const { return CallCount(ShellCall::ImageListGetIcon) - fetched; }
     std::uint64_t Extracted() const { return CallCount(ShellCall::ExtractIconEx) - extracted; }
 };
-
-// Runs `call`; should it still wait after a minute (blocked in opening the FIFO `fifo`,
-// which only a writer releases), opens the FIFO's writing end once to release it. Whether
-// that was needed: a guard against a hanging test, not a measure of time.
-bool WaitedOnFifo(const QString &fifo, const std::function<void()> &call)
-{
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false, released = false;
-    std::thread guard([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (finished.wait_for(lock, std::chrono::minutes(1), [&] { return done; }))
-            return;
-        released = true;
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
-    });
-    call();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    finished.notify_all();
-    guard.join();
-    return released;
-}
 
 } // namespace
 

@@ -1,9 +1,11 @@
+#include "support/fifoguard.h"
 #include "support/usersandbox.h"
 
 #include "dir/native_dir.h"
 #include "shell/itemidlist.h"
 #include "shell/shellcalls.h"
 #include "shell/shellfileinfo.h"
+#include "shell/shellfileinfo_p.h"
 #include "shell/shellicons.h"
 #include "shell/shellpath.h"
 
@@ -15,6 +17,11 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Shell;
 
@@ -123,6 +130,8 @@ private Q_SLOTS:
     void typeNameByName();
     void typeNameOfItem_data();
     void typeNameOfItem();
+    void contentOfRegularFilesOnly_data();
+    void contentOfRegularFilesOnly();
     void refusedRecords();
     void imageListIndexes();
     void folderIcons();
@@ -305,6 +314,60 @@ void TestShell::typeNameOfItem()
     QVERIFY(QFile::remove(path));
     QCOMPARE(Ask(path, SHGFI_TYPENAME).result, std::uintptr_t(0));
     QVERIFY(Ask(path, SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES).result != 0);
+}
+
+void TestShell::contentOfRegularFilesOnly_data()
+{
+    QTest::addColumn<QString>("kind");   // what the sniffed path is
+    QTest::addColumn<QString>("type");   // empty: nothing known, the database's default type
+    QTest::newRow("regular file") << "file" << "application/pdf";
+    QTest::newRow("link to a regular file") << "link to file" << "application/pdf";
+    // The path may have been swapped since it was looked at: neither waited on nor read.
+    QTest::newRow("FIFO") << "fifo" << "";
+    QTest::newRow("link to a FIFO") << "link to fifo" << "";
+    QTest::newRow("link to /dev/null") << "link to /dev/null" << "";
+    QTest::newRow("socket") << "socket" << "";
+    QTest::newRow("nothing there") << "none" << "";
+}
+
+void TestShell::contentOfRegularFilesOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, type);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("x"));
+    const QString target = folder.filePath(QStringLiteral("target"));
+    const QByteArray local = QFile::encodeName(path);
+    if (kind == QLatin1String("file"))
+        WriteFile(path, "%PDF-1.4\n");
+    if (kind == QLatin1String("link to file"))
+        WriteFile(target, "%PDF-1.4\n");
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(local.constData(), 0600) == 0);
+    if (kind == QLatin1String("link to fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+    if (kind.startsWith(QLatin1String("link to")))
+        QVERIFY(::symlink(kind.endsWith(QLatin1String("/dev/null")) ? "/dev/null" : QFile::encodeName(target).constData(),
+                          local.constData()) == 0);
+    const int listening = kind == QLatin1String("socket") ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (kind == QLatin1String("socket")) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(std::size_t(local.size()) < sizeof address.sun_path);
+        std::copy(local.begin(), local.end(), address.sun_path);
+        QVERIFY(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    }
+
+    QMimeType sniffed;
+    const QString fifo = kind == QLatin1String("link to fifo") ? target : path;
+    QVERIFY(!WaitedOnFifo(fifo, [&] { sniffed = Detail::TypeByContent(path); }));
+    if (listening >= 0)
+        ::close(listening);
+    if (type.isEmpty())
+        QVERIFY2(sniffed.isDefault(), qPrintable(sniffed.name()));
+    else
+        QCOMPARE(sniffed.name(), type);
 }
 
 void TestShell::refusedRecords()

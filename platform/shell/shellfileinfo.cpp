@@ -1,4 +1,5 @@
 #include "shell/shellfileinfo.h"
+#include "shell/shellfileinfo_p.h"
 
 #include "shell/itemidlist.h"
 #include "shell/shellcalls.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <cerrno>
 #include <mutex>
 
 #include <fcntl.h>
@@ -28,8 +30,29 @@ namespace {
 
 constexpr std::uint32_t DirectoryAttribute = 0x10;
 
+// A descriptor of the regular file at `path` (a name of NativeName's kind), opened for
+// reading, or -1. Opened without waiting and checked on the descriptor itself: the path may
+// have become a FIFO since it was looked at, whose open would wait for a writer, or a device,
+// whose bytes never end; neither has bytes that tell a type.
+int OpenRegularFile(const QString &path)
+{
+    QByteArray local;
+    if (!NativeName::Encode(path, local))
+        return -1;
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A file opened only when the MIME database asks for its bytes, through NativeName, so that
-// a name with undecodable bytes reaches its own file (QFile's own open would encode it anew).
+// a name with undecodable bytes reaches its own file (QFile's own open would encode it anew);
+// only a regular file opens (OpenRegularFile).
 class NativeFile : public QFile
 {
 public:
@@ -37,10 +60,7 @@ public:
 
     bool open(OpenMode mode) override
     {
-        QByteArray local;
-        if (!NativeName::Encode(path, local))
-            return false;
-        const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = OpenRegularFile(path);
         if (fd < 0)
             return false;
         if (QFile::open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
@@ -214,21 +234,33 @@ bool FollowsExtension(const QString &name)
     return dot >= 0 && dot + 1 < name.size() && !name.contains(QLatin1Char('/')) && !OwnPatternCanClaim(name);
 }
 
-// The type of the file at `path` by its first bytes, as many as the database looks at; the
-// bytes are read into a buffer of the thread's own (no allocation per file).
-QMimeType TypeByContent(const QMimeDatabase &db, const QString &path)
+} // namespace
+
+namespace Detail {
+
+QMimeType TypeByContent(const QString &path)
 {
     thread_local char head[16384];
-    QByteArray local;
-    const int fd = NativeName::Encode(path, local) ? ::open(local.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const QMimeDatabase db;
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return db.mimeTypeForName(QStringLiteral("application/octet-stream"));   // unreadable: nothing known
     int got = 0;
-    for (ssize_t n; got < int(sizeof head) && (n = ::read(fd, head + got, sizeof head - std::size_t(got))) > 0;)
+    while (got < int(sizeof head)) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - std::size_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         got += int(n);
+    }
     ::close(fd);
     return db.mimeTypeForData(QByteArray::fromRawData(head, got));
 }
+
+} // namespace Detail
+
+namespace {
 
 // The item at `path` as it is now; false when there is none.
 bool Look(const QString &path, Item &item)
@@ -255,7 +287,7 @@ bool Look(const QString &path, Item &item)
     // The name first; the bytes only when it does not decide (reading costs an open and a
     // read, where the name costs a lookup).
     if (!name.contains(QLatin1Char('.')) && !OwnPatternCanClaim(name)) {
-        item = File(name, TypeByContent(db, path));
+        item = File(name, Detail::TypeByContent(path));
         return true;
     }
     const QList<QMimeType> byName = db.mimeTypesForFileName(name);
