@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QtTest>
@@ -167,6 +168,8 @@ private Q_SLOTS:
     void writeFileNames();
     void qtDialogFromRecord_data();
     void qtDialogFromRecord();
+    void qtDialogListsByFilter_data();
+    void qtDialogListsByFilter();
     void qtDialogEndToEnd();
     void qtDialogParentGoesWhileShown();
 
@@ -485,6 +488,77 @@ void TestFileDialogs::qtDialogFromRecord()
     };
     getOpenFileNameEx(nullptr, QString(), directory, {}, false);
     QCOMPARE(scripted.seen.size(), 2);
+}
+
+void TestFileDialogs::qtDialogListsByFilter_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<QStringList>("listed");    // of a.schön, b.txt, c.md, x.tar(1), y.a(b), b, d.my ext, Data
+    QTest::addColumn<QString>("shown");         // the entry's text in the type list
+
+    QTest::newRow("plain") << "Text" << L({"txt"}) << L({"b.txt"}) << "Text (*.txt)";
+    QTest::newRow("description with parentheses") << "Text (1)" << L({"txt"}) << L({"b.txt"}) << "Text (1) (*.txt)";
+    QTest::newRow("parentheses inside a word") << "tar(1)" << L({"txt"}) << L({"b.txt"}) << "tar(1) (*.txt)";
+    QTest::newRow("description with ;; and a line break") << "a;;b\nc" << L({"md"}) << L({"c.md"}) << "a; b c (*.md)";
+    // Patterns that the dialog's "label (patterns)" form does not admit.
+    QTest::newRow("extension beyond ASCII") << "Data" << L({"schön"}) << L({"a.schön"}) << "Data (*.schön)";
+    QTest::newRow("one of two beyond ASCII") << "Data" << L({"txt", "schön"}) << L({"a.schön", "b.txt"})
+                                             << "Data (*.txt, *.schön)";
+    QTest::newRow("extension with parentheses") << "Data" << L({"tar(1)"}) << L({"x.tar(1)"}) << "Data (*.tar(1))";
+    // Given alone, "*.a(b)" would read as the form with the pattern "b".
+    QTest::newRow("extension ending in a parenthesised part") << "Data" << L({"a(b)"}) << L({"y.a(b)"}) << "Data (*.a(b))";
+    QTest::newRow("extension with a space") << "Data" << L({"my ext"}) << L({"d.my ext"}) << "Data (*.my ext)";
+}
+
+void TestFileDialogs::qtDialogListsByFilter()
+{
+    // The real dialog's file list, not only its filter texts: the files the selected entry
+    // lets through. The entry is the second, after one of patterns alone.
+    QFETCH(QString, description);
+    QFETCH(QStringList, extensions);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, shown);
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    for (const char *name : {"a.schön", "b.txt", "c.md", "x.tar(1)", "y.a(b)", "b", "d.my ext", "Data"}) {
+        QFile file(files.filePath(QString::fromUtf8(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QStringList seen;
+    QString entry;
+    int selected = -1;
+    scripted.accept = false;
+    scripted.inspect = [&](Dialogs::FileDialogBackend::Kind kind, Dialogs::OpenFileName &record) {
+        record.nFilterIndex = 2;
+        const std::unique_ptr<QFileDialog> dialog = Dialogs::QtFileDialogBackend::Build(kind, record);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        QTRY_VERIFY(std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant> &arguments) {
+            return arguments.value(0).toString() == files.path();
+        }));
+        const QModelIndex root = model->index(files.path());
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            if (index.flags() & Qt::ItemIsEnabled)   // a filter may also grey out what it rejects
+                seen << index.data().toString();
+        }
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QCOMPARE(types->itemText(0), QStringLiteral("Other (*.zzzü)"));
+        entry = types->currentText();
+        selected = types->currentIndex();
+    };
+    getOpenFileNameListEx(nullptr, QString(), files.path(),
+                          {FileDialogFilterData(QStringLiteral("Other"), QStringLiteral("zzzü")), FileDialogFilterData(description, extensions)},
+                          false);
+    QCOMPARE(scripted.seen.size(), 1);
+    seen.sort();
+    QCOMPARE(seen, listed);
+    QCOMPARE(entry, shown);
+    QCOMPARE(selected, 1);
 }
 
 void TestFileDialogs::qtDialogEndToEnd()

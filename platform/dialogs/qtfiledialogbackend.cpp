@@ -1,9 +1,11 @@
 #include "dialogs/qtfiledialogbackend.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -15,6 +17,27 @@ namespace {
 QString Text(const char16_t *text)
 {
     return text ? QString::fromUtf16(text) : QString();
+}
+
+// The patterns QFileDialog takes from the name filter `filter`: after collapsing white space,
+// those between the last parentheses when the text has the form "label (patterns)" and they
+// hold only the characters that form admits, else every space-separated word of the text.
+// The expression is QFileDialog's own.
+QStringList DialogPatterns(const QString &filter)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(.*)\\(([a-zA-Z0-9_.,*? +;#\\-\\[\\]@\\{\\}/!<>\\$%&=^~:\\|]*)\\)$"));
+    const QString text = filter.simplified();
+    const QRegularExpressionMatch match = form.match(text);
+    return (match.hasMatch() ? match.captured(2) : text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The text Qt's own dialog shows for an entry labelled `label`: white space collapsed, as the
+// dialog does to every name filter, and ";;", which would cut the text in two where the
+// dialog selects an entry by it, written "; ".
+QString ShownLabel(const QString &label)
+{
+    return label.simplified().replace(QLatin1String(";;"), QLatin1String("; "));
 }
 
 // The record's file buffer up to its first NUL, never past nMaxFile units.
@@ -48,15 +71,33 @@ QString QtFileDialogBackend::NameFilter(const QString &label, const QString &pat
 {
     QStringList globs;
     for (const QString &pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString glob = pattern.trimmed();
+        QString glob = pattern.trimmed();
         if (glob.isEmpty())
             continue;
         // At home "*.*" matches every name, also one without a dot; here it would not.
-        globs << (glob == QLatin1String("*.*") ? QStringLiteral("*") : glob);
+        if (glob == QLatin1String("*.*"))
+            glob = QStringLiteral("*");
+        // The dialog cuts patterns at white space: inside one, '?' (any one character)
+        // stands for it, which lets a few more names through rather than none.
+        for (QChar &c : glob) {
+            if (c.isSpace())
+                c = QLatin1Char('?');
+        }
+        globs << glob;
     }
     if (globs.isEmpty())
         globs << QStringLiteral("*");
-    return label + QLatin1String(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
+    const QString described = ShownLabel(label) + QLatin1String(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
+    if (DialogPatterns(described) == globs)
+        return described;
+    // A pattern the described form does not admit (a letter beyond ASCII, a parenthesis, a
+    // quotation mark): the patterns alone, which the dialog takes word by word and also shows
+    // in place of the label. Ending in ')' the text could read as the described form again,
+    // with only the last parenthesised part as patterns: "[)]" matches the same character.
+    QString bare = globs.join(QLatin1Char(' '));
+    if (bare.endsWith(QLatin1Char(')')))
+        bare.replace(bare.size() - 1, 1, QStringLiteral("[)]"));
+    return bare;
 }
 
 std::unique_ptr<QFileDialog> QtFileDialogBackend::Build(Kind kind, const OpenFileName &record)
@@ -81,13 +122,26 @@ std::unique_ptr<QFileDialog> QtFileDialogBackend::Build(Kind kind, const OpenFil
     if (!title.isEmpty())
         dialog->setWindowTitle(title);
 
-    QStringList filters;
-    for (const auto &entry : ReadFilters(record.lpstrFilter))
+    QStringList filters, labels;
+    for (const auto &entry : ReadFilters(record.lpstrFilter)) {
         filters << NameFilter(entry.first, entry.second);
+        labels << ShownLabel(entry.first);
+    }
     if (!filters.isEmpty()) {
         dialog->setNameFilters(filters);
         const int index = record.nFilterIndex >= 1 && int(record.nFilterIndex) <= filters.size() ? int(record.nFilterIndex) - 1 : 0;
-        dialog->selectNameFilter(filters.at(index));
+        // Qt's own dialog shows an entry by the label part of its name filter, and an entry
+        // given as its patterns alone (see NameFilter) by no text at all: every entry shows
+        // its label. The dialog then finds the entry to select by the text it shows. (A
+        // desktop's own dialog has no such list; it reads the name filters themselves.)
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        if (types && types->count() == labels.size()) {
+            for (int i = 0; i < labels.size(); ++i)
+                types->setItemText(i, labels.at(i));
+            dialog->selectNameFilter(labels.at(index) + QLatin1String(" ()"));
+        } else {
+            dialog->selectNameFilter(filters.at(index));
+        }
     }
     dialog->setDefaultSuffix(Text(record.lpstrDefExt));
 
