@@ -361,6 +361,17 @@ void TestFileDialogs::answers_data()
     QTest::newRow("list: last name runs into the end")
         << OpenListEx << true << u"/d\0a\0b"s << x << QStringList();
     QTest::newRow("list: folder runs into the end") << OpenListEx << true << u"/d"s << x << QStringList();
+    // The whole buffer taken: its last unit ends the last text. The list must still be
+    // closed inside it, a single path need not.
+    const std::u16string longest(0xFFFF - 4, u'n');   // the buffer holds 0xFFFF units
+    QTest::newRow("list: last name ends at the last unit, list not closed")
+        << OpenListEx << true << u"/d\0"s + longest + u'\0' << x << QStringList();
+    QTest::newRow("list: one path ends at the last unit, list not closed")
+        << OpenListEx << true << u"/d/"s + longest + u'\0' << x << QStringList();
+    QTest::newRow("list: closed at the last unit")
+        << OpenListEx << true << u"/d\0"s + longest.substr(1) + u"\0\0"s << x << QStringList{QStringLiteral("/d/") + Q(longest.substr(1))};
+    QTest::newRow("open: one path ends at the last unit")
+        << OpenEx << true << u"/d/"s + longest + u'\0' << x << QStringList{QStringLiteral("/d/") + Q(longest)};
 }
 
 void TestFileDialogs::answers()

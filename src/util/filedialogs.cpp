@@ -92,25 +92,27 @@ public:
     Dialogs::OpenFileName record;
 
     // The NUL-terminated texts at the start of the file buffer: the first alone, or with
-    // `list` every one up to the first empty one (or the buffer's end). Never reads past the
-    // buffer. A text that runs into the end has lost its own end, and a list may have lost
-    // names after it: no answer at all, rather than a cut path, or a folder that looks like
-    // the one file chosen.
+    // `list` every one up to the empty one that closes the list. Never reads past the buffer.
+    // Every text, and with `list` the list itself, must end inside the buffer: a text that
+    // runs into the end has lost its own end, and a list whose closing NUL is missing may
+    // have lost names after its last, however that one ended. Then no answer at all, rather
+    // than a cut path, a list short of names, or a folder that looks like the one file chosen.
     QStringList Answer(bool list) const
     {
         QStringList texts;
         const char16_t *at = file.get();
         const char16_t *const end = at + FileBufferUnits;
-        while (at < end && *at) {
+        for (;;) {
             const char16_t *const stop = std::find(at, end, u'\0');
             if (stop == end)
                 return QStringList();
+            if (stop == at)
+                return texts;   // the empty text: the list's close, or no answer
             texts << QString::fromUtf16(at, int(stop - at));
             if (!list)
-                break;
+                return texts;
             at = stop + 1;
         }
-        return texts;
     }
 
 private:
