@@ -5,6 +5,7 @@
 #include "common/error.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace ZuRari {
@@ -29,6 +30,10 @@ struct RawInfo
     std::string product;
     std::string version;
     std::string platform;
+    // What a query from a message request carries instead of an error: the request's named
+    // values (UTF-8) and its headline.
+    std::map<std::string, std::string> data;
+    std::wstring text;
 };
 
 } // namespace ZuRari

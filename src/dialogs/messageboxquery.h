@@ -47,6 +47,9 @@ public:
     bool IsCheckboxEnabled() const;
     // The knowledge-base query and address that KnowledgeBase opens; call before exec().
     void SetSerSettings(const ZuRari::RawInfo &info, const std::wstring &link);
+    // What SetSerSettings stored (empty before).
+    const ZuRari::RawInfo &SerRawInfo() const { return kbRawInfo; }
+    const std::wstring &SerLink() const { return zuRari; }
 
 protected:
     // Adds one push button for `button`: default or not, the first of the row or not, in the
