@@ -307,7 +307,11 @@ void TestUIMessenger::oneDialogAtATime()
     QCOMPARE(boxes.size(), 3);
     QTest::qWait(20);
     QVERIFY(boxes[2]);
-    messenger.reset();
+    // Finished and ended on another thread: the deletion is the GUI thread's, once.
+    std::thread([&] {
+        messenger->OnFinished();
+        messenger.reset();
+    }).join();
     QTRY_VERIFY(!boxes[2]);
     QCOMPARE(response.answer, std::uint32_t(Flag::Yes));
 }

@@ -124,8 +124,11 @@ void UIMessenger::Execute(const Orrin::ShowMessageParams &request, Orrin::Respon
 
 void UIMessenger::Clear()
 {
+    // Forgotten at once: a second Clear (OnFinished, then the end) must not touch a dialog
+    // that the GUI thread may be deleting by then.
     if (dialog)
         dialog->deleteLater();
+    dialog.clear();
 }
 
 } // namespace VelmoraQT

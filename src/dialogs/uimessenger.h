@@ -23,8 +23,9 @@ namespace VelmoraQT {
 //
 // The dialog writes its answer into this messenger's response: a messenger takes one
 // request at a time (callers on several threads serialise their requests), and is not
-// copied, given OnFinished() or destroyed while a ShowMessage of it is under way. A copy
-// shares the current dialog.
+// copied, given OnFinished() or destroyed while a ShowMessage of it is under way; between
+// requests any thread may do so. A copy shares the current dialog: whichever of the two
+// finishes first schedules its deletion.
 class UIKIT_EXT_EXPORT UIMessenger
 {
 public:
