@@ -1,9 +1,11 @@
 #include "selectioncounter.h"
 
+#include "dialogs/messageboxqueryparams.h"
 #include "dir/nativename.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +31,37 @@ void SelectionCounter::Count(const QStringList &includes, const QStringList &exc
         queue.push_back(Request{includes, excludes, ++generation});
     }
     wake.notify_all();
+}
+
+void SelectionCounter::Check(const QStringList &includes, const QStringList &excludes)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.clear();
+        queue.push_back(Request{includes, excludes, ++generation, true});
+    }
+    wake.notify_all();
+}
+
+Orrin::ShowMessageParams SelectionCounter::UnreadableQuestion(const QString &path, int reason)
+{
+    namespace Flag = Orrin::MessageFlags;
+    Orrin::ShowMessageParams question;
+    question.code = (7u << 16) | std::uint32_t(reason);   // the system's error numbers
+    // Written to the log too. Ignore (the second present button, after Retry) is the default.
+    question.flags = Flag::Warning | Flag::Log | Flag::Retry | Flag::Ignore | Flag::IgnoreAll | Flag::Cancel
+        | Flag::DefaultButtonIndex(1);
+    question.title = QObject::tr("Check the backup sources").toStdWString();
+    // A name is the user's, not markup.
+    question.text = QObject::tr("<bold>%1</bold> cannot be read")
+                        .arg(VelmoraQT::MessageBoxQueryParams::PlainText(NativeName::Display(path)))
+                        .toStdWString();
+    question.description =
+        QObject::tr("%1.<br>Retry once you have access to it, Ignore to leave it out of the backup, "
+                    "Ignore All to leave out every place that cannot be read, or Cancel to stop the check.")
+            .arg(VelmoraQT::MessageBoxQueryParams::PlainText(QString::fromLocal8Bit(std::strerror(reason))))
+            .toStdWString();
+    return question;
 }
 
 void SelectionCounter::Run()
@@ -63,6 +96,7 @@ void SelectionCounter::Run()
                 includes << path;
         }
         Tally tally;
+        tally.check = request.check;
         for (const QByteArray &path : includes) {
             const bool walkedElsewhere = std::any_of(includes.begin(), includes.end(), [&](const QByteArray &other) {
                 if (!below(path, other))
@@ -71,48 +105,77 @@ void SelectionCounter::Run()
                     return below(exclude, other) && (exclude == path || below(path, exclude));
                 });
             });
-            if (!walkedElsewhere)
+            if (!walkedElsewhere && !Over(request.generation, tally))
                 Walk(path.isEmpty() ? QByteArray("/") : path, excludes, request.generation, tally);
         }
         if (generation != request.generation)
             continue;   // a newer count is waiting
         const quint64 done = request.generation;
-        const QString first = NativeName::Decode(tally.firstUnreadable.constData(), std::size_t(tally.firstUnreadable.size()));
-        QMetaObject::invokeMethod(this, [this, tally, first, done] {
-            if (generation == done)
+        auto decode = [](const QByteArray &path) { return NativeName::Decode(path.constData(), std::size_t(path.size())); };
+        const QString first = decode(tally.firstUnreadable);
+        const QString stoppedAt = decode(tally.stoppedAt);
+        QMetaObject::invokeMethod(this, [this, tally, first, stoppedAt, done] {
+            if (generation != done)
+                return;
+            if (stoppedAt.isEmpty())
                 Q_EMIT counted(tally.files, tally.bytes, tally.unreadable, first);
+            if (tally.check)
+                Q_EMIT checked(tally.files, tally.bytes, tally.unreadable, stoppedAt);
         }, Qt::QueuedConnection);
     }
 }
 
+bool SelectionCounter::ReadAgain(const QByteArray &path, int error, quint64 wanted, Tally &tally)
+{
+    // Not asked for a check that a newer request has replaced.
+    if (tally.check && !tally.askNoMore && generation == wanted) {
+        namespace Flag = Orrin::MessageFlags;
+        // The counter's thread waits here until the user has answered on the GUI thread.
+        const std::uint32_t answer = messenger.ShowMessage(UnreadableQuestion(
+            NativeName::Decode(path.constData(), std::size_t(path.size())), error)).answer;
+        if (answer == Flag::Retry)
+            return true;
+        if (answer == Flag::IgnoreAll)
+            tally.askNoMore = true;
+        if (answer != Flag::Ignore && answer != Flag::IgnoreAll) {
+            // Cancel, Esc, the close button; or no answer (the application quits).
+            tally.stoppedAt = path;
+            return false;
+        }
+    }
+    if (tally.unreadable++ == 0)
+        tally.firstUnreadable = path;
+    return false;
+}
+
 void SelectionCounter::Walk(const QByteArray &path, const QList<QByteArray> &excludes, quint64 wanted, Tally &tally)
 {
-    auto unreadable = [&] {
-        if (tally.unreadable++ == 0)
-            tally.firstUnreadable = path;
-    };
-    if (generation != wanted)
+    if (Over(wanted, tally))
         return;
     for (const QByteArray &exclude : excludes) {
         if (path == exclude)
             return;
     }
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0) {
-        // Gone since its folder was read: nothing to count, and nothing failed.
-        if (errno != ENOENT)
-            unreadable();
-        return;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        ++tally.files;
-        tally.bytes += S_ISREG(st.st_mode) ? st.st_size : 0;
-        return;
-    }
-    DIR *dir = ::opendir(path.constData());
-    if (!dir) {
-        if (errno != ENOENT)
-            unreadable();
+    DIR *dir = nullptr;
+    // Once, or again for as long as the user asks to read the place again.
+    for (;;) {
+        if (::lstat(path.constData(), &st) != 0) {
+            // Gone since its folder was read: nothing to count, and nothing failed.
+            if (errno != ENOENT && ReadAgain(path, errno, wanted, tally))
+                continue;
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            ++tally.files;
+            tally.bytes += S_ISREG(st.st_mode) ? st.st_size : 0;
+            return;
+        }
+        dir = ::opendir(path.constData());
+        if (dir)
+            break;
+        if (errno != ENOENT && ReadAgain(path, errno, wanted, tally))
+            continue;
         return;
     }
     const QByteArray prefix = path.endsWith('/') ? path : path + '/';
@@ -120,15 +183,16 @@ void SelectionCounter::Walk(const QByteArray &path, const QList<QByteArray> &exc
         errno = 0;
         const dirent *entry = ::readdir(dir);
         if (!entry) {
-            if (errno != 0)
-                unreadable();   // cut short: what was counted is only part of it
+            // Cut short: what was counted is only part of it.
+            if (errno != 0 && tally.unreadable++ == 0)
+                tally.firstUnreadable = path;
             break;
         }
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         Walk(prefix + name, excludes, wanted, tally);
-        if (generation != wanted)
+        if (Over(wanted, tally))
             break;
     }
     ::closedir(dir);
