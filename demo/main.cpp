@@ -12,16 +12,21 @@
 // --screenshot-dialog renders one sample of the message box gallery (KIND: information,
 // warning, error, question, countdown, details, knowledgebase) to FILE and quits.
 // --language switches the library's texts (and the samples') to LANG, e.g. de.
+// --screenshot-dialog messenger FILE renders the question a check of the sources asks
+// through the library's messenger, asked from a worker thread as the check asks it.
 
 #include "app/siblings.h"
 #include "application.h"
 #include "buttoncontainer.h"
 #include "collapsingpane.h"
 #include "dialogs/messageboxquery.h"
+#include "dialogs/messengermessagebox.h"
+#include "dialogs/uimessenger.h"
 #include "dir/nativename.h"
 #include "selection/basefileselectormodel.h"
 #include "mainwindow.h"
 #include "messagegallery.h"
+#include "selectioncounter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -29,11 +34,13 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -72,6 +79,40 @@ int ShootDialog(const QString &kind, const QString &file)
         shoot();
     }
     QCoreApplication::exec();
+    return result;
+}
+
+// Asks the question a check asks about a folder it cannot read, through a UIMessenger on a
+// worker thread that waits for the answer, and writes the box to `file` once it shows; the
+// box is then answered with Cancel.
+int ShootMessenger(const QString &file)
+{
+    const Orrin::ShowMessageParams question =
+        SelectionCounter::UnreadableQuestion(QStringLiteral("/home/anna/Projects/private"), EACCES);
+    int result = 1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<VelmoraQT::MessengerMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        // A few turns of the event loop: the box takes the size its contents ask for.
+        QTimer::singleShot(300, box, [&result, box, file] {
+            result = box->grab().save(file, "PNG") ? 0 : 1;
+            std::printf("%s %s\n", result == 0 ? "screenshot written to" : "could not write", qPrintable(file));
+            box->reject();
+        });
+    });
+    poll.start(20);
+    // The box's end would end the loop too (it is the only window): the worker ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    VelmoraQT::UIMessenger messenger;
+    std::thread asker([&] {
+        messenger.ShowMessage(question);
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    QCoreApplication::exec();
+    asker.join();
     return result;
 }
 
@@ -131,6 +172,11 @@ int main(int argc, char **argv)
     if (parser.isSet(language))
         ResourceApi::SetLanguage(parser.value(language));
     app.setStyleSheet(MessageGallery::StyleSheet());
+    if (parser.isSet(screenshotDialog) && parser.value(screenshotDialog) == QLatin1String("messenger")) {
+        const QString file = parser.positionalArguments().value(0);
+        if (!file.isEmpty())
+            return ShootMessenger(QDir::current().absoluteFilePath(file));
+    }
     if (parser.isSet(screenshotDialog)) {
         const QString file = parser.positionalArguments().value(0);
         if (file.isEmpty()) {

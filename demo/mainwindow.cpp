@@ -159,6 +159,7 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
     file->addAction(tr("Create &shortcut"), this, &MainWindow::CreateLauncher);
     QMenu *choice = menuBar()->addMenu(tr("S&election"));
     choice->addAction(tr("&Forget the saved selection…"), this, &MainWindow::ForgetSavedSelection);
+    choice->addAction(tr("&Check sources…"), this, &MainWindow::CheckSources);
     QMenu *gallery = menuBar()->addMenu(tr("Message box gallery"));
     MessageGallery::FillMenu(gallery, this, [this](const QString &kind, int answer) {
         statusBar()->showMessage(answer == 0 ? tr("The %1 box was closed without a button").arg(kind)
@@ -182,6 +183,19 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
                       .arg(NativeName::Display(firstUnreadable));
         sizeLabel->setText(text);
         Q_EMIT selectionCounted();
+    });
+    // A check that went to its end was counted too (`counted`); one stopped is counted again.
+    connect(counter, &SelectionCounter::checked, this,
+            [this](qint64 files, qint64, qint64 left, const QString &stoppedAt) {
+        if (!stoppedAt.isEmpty()) {
+            statusBar()->showMessage(tr("The check stopped at %1").arg(NativeName::Display(stoppedAt)), 8000);
+            SelectionChanged();
+            return;
+        }
+        QString text = tr("Checked: %n file(s) can be read", nullptr, int(std::min<qint64>(files, INT_MAX)));
+        if (left > 0)
+            text += tr("; %n place(s) left out", nullptr, int(std::min<qint64>(left, INT_MAX)));
+        statusBar()->showMessage(text, 8000);
     });
     connect(facade.get(), &LocalFileFacade::loadingChanged, this, &MainWindow::ShowLoading);
     // A folder that could not be read: the status line says which and why until the next
@@ -333,6 +347,14 @@ void MainWindow::ForgetSavedSelection()
     settings.remove(IncludesKey);
     settings.remove(ExcludesKey);
     statusBar()->showMessage(tr("The saved selection is forgotten"), 5000);
+}
+
+void MainWindow::CheckSources()
+{
+    counting = true;
+    busy->show();
+    sizeLabel->setText(tr("Checking…"));
+    counter->Check(Includes(), Excludes());
 }
 
 void MainWindow::ShowLoading(int listingsUnderWay, qint64 recordsDelivered)

@@ -55,6 +55,9 @@ private:
     void CreateLauncher();
     // Asks first (a Question box that can be told not to ask again).
     void ForgetSavedSelection();
+    // Counts the selection again and asks about each place that cannot be read, from the
+    // counter's thread through the library's messenger (SelectionCounter::Check).
+    void CheckSources();
 
     std::shared_ptr<LocalFileFacade> facade;
     VelmoraQT::BaseFileSelectorModel *model;
