@@ -206,8 +206,9 @@ void TestSiblings::knowledgeBaseLinkRawInfoAndOutbox()
 
     std::string link;
     ZuRari::GetLinkByError(error, link, product, true);
-    const QUrl url(QString::fromStdString(link));
+    const QUrl url(QString::fromStdString(link), QUrl::StrictMode);   // as the link opener reads it
     QVERIFY2(url.isValid(), link.c_str());
+    QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("product")), QStringLiteral("Velmora Brightfold"));
     QCOMPARE(url.path(), QStringLiteral("/errorcode/0xC8D42881"));
     QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("version")), QStringLiteral("30.0.17"));
 

@@ -78,7 +78,8 @@ KBREF_EXPORT void ZuRari_GetLinkByError(const Common::Error &error, std::string 
     query.addQueryItem(QStringLiteral("event"), QString::fromStdString(info.eventCode));
     if (kbOption)
         query.addQueryItem(QStringLiteral("kb"), QStringLiteral("1"));
-    link = ArticleBase + info.errorCode + '?' + query.toString(QUrl::FullyDecoded).toStdString();
+    // A well-formed address (spaces and the like encoded): the link opener refuses anything else.
+    link = ArticleBase + info.errorCode + '?' + query.toString(QUrl::FullyEncoded).toStdString();
 }
 
 KBREF_EXPORT void ZuRari_SendSerPostQueryToKb(const Common::Error &error, const ZuRari::ProductProperty &product,

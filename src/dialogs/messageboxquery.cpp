@@ -4,6 +4,7 @@
 #include "app/siblings.h"
 #include "application.h"
 #include "buttoncontainer.h"
+#include "dialogs/richtext_p.h"
 #include "dialogs/ui_messagebox_p.h"
 #include "shell/linkopener.h"
 #include "style.h"
@@ -35,55 +36,8 @@ namespace {
 
 using Params = MessageBoxQueryParams;
 
-// The product's own markup in message texts, made into Qt rich text: <bold> and
-// <link url=...> tags, long-path UNC names shown in their plain form, and no catalogue
-// mnemonic marks. Each step replaces every occurrence, case-sensitively, in this order.
-QString FilterRichText(QString text)
-{
-    text.replace(QLatin1String("<bold>"), QLatin1String("<b>"));
-    text.replace(QLatin1String("</bold>"), QLatin1String("</b>"));
-    text.replace(QLatin1String("<link url"), QLatin1String("<a href"));
-    text.replace(QLatin1String("</link>"), QLatin1String("</a>"));
-    text.replace(QLatin1String("\\\\?\\UNC\\"), QLatin1String("\\\\"));
-    text.remove(QChar(0x2382));
-    return text;
-}
-
-// Gives unbroken runs of text (a path without spaces) a break opportunity every `run`
-// characters, so a word-wrapped label can wrap them instead of growing past the screen or
-// clipping. Zero-width spaces go between characters outside markup only: never inside a tag,
-// an entity or a surrogate pair.
-QString BreakLongRuns(const QString &text, int run = 40)
-{
-    QString out;
-    out.reserve(text.size());
-    int length = 0;
-    bool inTag = false;
-    bool inEntity = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (inTag) {
-            inTag = c != QLatin1Char('>');
-        } else if (c == QLatin1Char('<')) {
-            inTag = true;
-            length = 0;
-        } else if (inEntity) {
-            inEntity = c != QLatin1Char(';');
-            ++length;
-        } else if (c.isSpace()) {
-            length = 0;
-        } else {
-            if (length >= run && !c.isLowSurrogate()) {
-                out += QChar(0x200B);
-                length = 0;
-            }
-            inEntity = c == QLatin1Char('&');
-            ++length;
-        }
-        out += c;
-    }
-    return out;
-}
+using RichText::BreakLongRuns;
+using RichText::Filter;
 
 // A frameless scroll area for a text block too tall for the screen, `height` pixels high.
 // Only boxes that would not fit get one, so the others keep their look.
@@ -162,10 +116,10 @@ MessageBoxQuery::MessageBoxQuery(const MessageBoxQueryParams &params, QWidget *p
 
     const QString headline = params.kind == Params::Error && params.text.isEmpty()
         ? MessageText(Msg::UnknownError) : params.text;
-    ui->EventTitleLabel->setText(BreakLongRuns(FilterRichText(headline)));
-    ui->EventTextLabel->setText(BreakLongRuns(FilterRichText(params.description)));
-    ui->EventDetailsLabel->setText(BreakLongRuns(FilterRichText(params.details)));
-    ui->ExtraDetailsLabel->setText(BreakLongRuns(FilterRichText(params.extraDetails)));
+    ui->EventTitleLabel->setText(BreakLongRuns(Filter(headline)));
+    ui->EventTextLabel->setText(BreakLongRuns(Filter(params.description)));
+    ui->EventDetailsLabel->setText(BreakLongRuns(Filter(params.details)));
+    ui->ExtraDetailsLabel->setText(BreakLongRuns(Filter(params.extraDetails)));
     // Links in every text go where the headline's go: to the link opener.
     connect(ui->EventTextLabel, &QLabel::linkActivated, this, &MessageBoxQuery::OpenLink);
     connect(ui->EventDetailsLabel, &QLabel::linkActivated, this, &MessageBoxQuery::OpenLink);
@@ -343,6 +297,10 @@ void MessageBoxQuery::SetButtonText(StandardButtonsType button, const QString &t
     if (QPushButton *push = GetButton(button))
         push->setText(text);
 }
+
+QLabel *MessageBoxQuery::ExtraDetailsLabel() const { return ui->ExtraDetailsLabel; }
+
+ButtonContainer *MessageBoxQuery::MoreDetailsToggle() const { return ui->MoreButton; }
 
 void MessageBoxQuery::changeEvent(QEvent *event)
 {

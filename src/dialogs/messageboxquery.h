@@ -11,12 +11,14 @@
 
 #include <string>
 
+class QLabel;
 class QPushButton;
 class QSignalMapper;
 class QTimer;
 
 namespace VelmoraQT {
 
+class ButtonContainer;
 class Ui_messagebox;
 
 // The product's message box, filled from a MessageBoxQueryParams: a headline (semibold,
@@ -57,6 +59,10 @@ protected:
     void AddSpecialButton(StandardButtonsType button, bool isDefault, bool isFirst, bool toLeftBox);
     QPushButton *GetButton(StandardButtonsType button) const;
     void SetButtonText(StandardButtonsType button, const QString &text);
+    // The "More details" pane's label (its rich text) and the toggle that opens and closes
+    // the pane, for a subclass that changes the pane after construction (ErrorDialog).
+    QLabel *ExtraDetailsLabel() const;
+    ButtonContainer *MoreDetailsToggle() const;
 
     // On a language change: the button captions and, unless the caller gave one, the title
     // in the new language (the form's own texts follow through its retranslate filter).

@@ -1,0 +1,113 @@
+#include "app/commonapplication.h"
+
+#include "app/functioncommandadaptor.h"
+#include "app/messagecatalogue.h"
+#include "app/productlog.h"
+#include "dialogs/errortext.h"
+#include "exceptions.h"
+
+#include <QMessageBox>
+#include <QThread>
+
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+namespace VelmoraQT {
+
+namespace {
+
+// What notify caught.
+enum class Caught { Error, QError, StdException };
+
+unsigned int CatalogueProductNumber()
+{
+    return static_cast<unsigned int>(std::strtoul(MessageText8(Msg::ProductNumber), nullptr, 10));
+}
+
+} // namespace
+
+CommonApplication::CommonApplication(int &argc, char **argv)
+    : Application(argc, argv, CatalogueProductNumber(), QString::fromLatin1(MessageText8(Msg::LocaleName)))
+{
+}
+
+CommonApplication::~CommonApplication() = default;
+
+bool CommonApplication::notify(QObject *receiver, QEvent *event)
+{
+    // What was caught is taken out of its handler first: the reaction (a modal box with its
+    // own event loop) runs once the exception object is gone.
+    Caught caught = Caught::Error;
+    Common::Error error;
+    std::optional<QStdException> exception;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Common::Error &e) {
+        error = e;
+    } catch (const QCommonError &e) {
+        caught = Caught::QError;
+        error = e.error();
+    } catch (const QStdException &e) {
+        caught = Caught::StdException;
+        exception.emplace(e);
+    }
+    // One log line per case, collected whole and written before the reaction.
+    std::ostringstream line;
+    switch (caught) {
+    case Caught::Error:
+        line << "[CommonApplication] Unhandled Common::Error occurred: " << ErrorFullText(error).toStdString();
+        break;
+    case Caught::QError:
+        line << "[CommonApplication] Unhandled QCommonError occurred: " << ErrorFullText(error).toStdString();
+        break;
+    case Caught::StdException:
+        line << "[CommonApplication] Unhandled QStdException occurred: " << exception->exception().what();
+        break;
+    }
+    const std::string text = line.str();
+    VELMORA_LOG_LINE(4, QByteArray(text.data(), int(text.size())));
+    if (QThread::currentThread() != thread()) {
+        // Delivered on another thread (an object living in a worker): the reactions show
+        // boxes, which only the GUI thread may. They run there, later; the log line is
+        // written already.
+        ExecuteInMainThread(MakeFunctionCommand([this, caught, error, exception] {
+                                React(int(caught), error, exception ? &exception->exception() : nullptr);
+                            }),
+                            false);
+        return false;
+    }
+    React(int(caught), error, exception ? &exception->exception() : nullptr);
+    return false;
+}
+
+void CommonApplication::React(int caught, const Common::Error &error, const std::exception *exception)
+{
+    switch (Caught(caught)) {
+    case Caught::Error:
+        OnError(error);
+        break;
+    case Caught::QError:
+        OnError(error);
+        QCoreApplication::exit(1);
+        break;
+    case Caught::StdException:
+        OnException(*exception);
+        break;
+    }
+}
+
+void CommonApplication::OnError(const Common::Error &e)
+{
+    QMessageBox::critical(nullptr, QString(), QString::fromStdU16String(e.Message()), QMessageBox::Ok,
+                          QMessageBox::NoButton);
+    QCoreApplication::exit(1);
+}
+
+void CommonApplication::OnException(const std::exception &)
+{
+    QMessageBox::critical(nullptr, QString(), MessageText(Msg::FatalError), QMessageBox::Ok, QMessageBox::NoButton);
+    QCoreApplication::exit(1);
+}
+
+} // namespace VelmoraQT

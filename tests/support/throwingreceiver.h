@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/siblings.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QObject>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+// For the tests of CommonApplication: a receiver whose event handler throws, and a user who
+// answers the modal boxes the application shows.
+
+// Throws whatever `thrower` throws when it gets an event of type QEvent::User; handles every
+// other event as a plain QObject does. The User event counts as handled when nothing is
+// thrown, so a `false` from sendEvent means the guard reported it as not handled.
+class ThrowingReceiver : public QObject
+{
+public:
+    explicit ThrowingReceiver(std::function<void()> thrower) : thrower(std::move(thrower)) {}
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User) {
+            thrower();
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void()> thrower;
+};
+
+// The lines of the product log so far.
+inline QStringList LogLines()
+{
+    QFile file(Logging_GetLogFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Watches (from a polling timer on the GUI thread, which also runs inside modal loops) for the
+// application's modal message box, notes what it shows and how many log lines there were
+// then, and presses its OK button.
+class ModalBoxCloser : public QObject
+{
+public:
+    ModalBoxCloser()
+    {
+        connect(&poll, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            ++shown;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons().size();
+            logLinesWhenShown = LogLines().size();
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        poll.start(5);
+    }
+
+    int shown = 0;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    int logLinesWhenShown = -1;
+
+private:
+    QTimer poll;
+};
+
+// Ends the event loop with `code` after `ms` milliseconds, unless destroyed first: a test whose
+// guard does not end the loop itself ends anyway, and tells by its exit code.
+class ExitAfter
+{
+public:
+    ExitAfter(int ms, int code)
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [code] { QCoreApplication::exit(code); });
+        timer.start(ms);
+    }
+
+private:
+    QTimer timer;
+};
