@@ -10,15 +10,19 @@
 // have arrived (and its size is counted) and written to FILE as PNG; on a machine without
 // a display that happens by itself, to demo-screenshot.png in the current folder.
 // --screenshot-dialog renders one sample of the message box gallery (KIND: information,
-// warning, error, question, countdown, details, knowledgebase) to FILE and quits.
+// warning, error, question, countdown, details, knowledgebase) to FILE and quits; the KINDs
+// errordialog, errordialog-kb and errordialog-kb-f12 render the error dialog over the sample
+// error as ShowErrorDialog shows it: without the knowledge-base part and its technical
+// description opened with F12, with the knowledge-base part, and with both.
 // --language switches the library's texts (and the samples') to LANG, e.g. de.
 // --screenshot-dialog messenger FILE renders the question a check of the sources asks
 // through the library's messenger, asked from a worker thread as the check asks it.
 
+#include "app/commonapplication.h"
 #include "app/siblings.h"
-#include "application.h"
 #include "buttoncontainer.h"
 #include "collapsingpane.h"
+#include "dialogs/errordialog.h"
 #include "dialogs/messageboxquery.h"
 #include "dialogs/messengermessagebox.h"
 #include "dialogs/uimessenger.h"
@@ -28,8 +32,10 @@
 #include "messagegallery.h"
 #include "selectioncounter.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeView>
@@ -56,7 +62,7 @@ int ShootDialog(const QString &kind, const QString &file)
 {
     if (!MessageGallery::Kinds().contains(kind)) {
         std::fprintf(stderr, "uikit_ext_demo: no sample box \"%s\"; one of: %s\n", qPrintable(kind),
-                     qPrintable(MessageGallery::Kinds().join(QStringLiteral(", "))));
+                     qPrintable((MessageGallery::Kinds() + MessageGallery::ErrorDialogKinds()).join(QStringLiteral(", "))));
         return 2;
     }
     std::unique_ptr<VelmoraQT::MessageBoxQuery> box(MessageGallery::MakeBox(kind, nullptr));
@@ -79,6 +85,43 @@ int ShootDialog(const QString &kind, const QString &file)
         shoot();
     }
     QCoreApplication::exec();
+    return result;
+}
+
+// Shows the sample error through ShowErrorDialog, as a host's error reaches the user, and
+// writes the dialog to `file` once its pane is open: "errordialog" without the knowledge-base
+// part, its technical description opened with F12; "errordialog-kb" with the knowledge-base
+// part; "errordialog-kb-f12" with both.
+int ShootErrorDialog(const QString &kind, const QString &file)
+{
+    const bool knowledgeBase = kind != QLatin1String("errordialog");
+    const bool technical = kind != QLatin1String("errordialog-kb");
+    int result = 1;
+    // The dialog runs its own loop inside ShowErrorDialog: this looks for it from there.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<VelmoraQT::ErrorDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        auto *pane = dialog->findChild<VelmoraQT::CollapsingPane *>(QStringLiteral("collapsingPane"));
+        QObject::connect(pane, &VelmoraQT::CollapsingPane::expansionFinished, dialog, [&result, dialog, file] {
+            // A few turns of the event loop: the box takes the size its contents ask for.
+            QTimer::singleShot(300, dialog, [&result, dialog, file] {
+                result = dialog->grab().save(file, "PNG") ? 0 : 1;
+                std::printf("%s %s\n", result == 0 ? "screenshot written to" : "could not write", qPrintable(file));
+                dialog->reject();
+            });
+        });
+        if (technical) {
+            QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+            QCoreApplication::sendEvent(dialog, &f12);   // opens the pane
+        } else {
+            dialog->findChild<VelmoraQT::ButtonContainer *>(QStringLiteral("MoreButton"))->setChecked(true);
+        }
+    });
+    poll.start(20);
+    VelmoraQT::ShowErrorDialog(MessageGallery::SampleError(), nullptr, QString(), QString(), false, knowledgeBase);
     return result;
 }
 
@@ -134,7 +177,8 @@ int main(int argc, char **argv)
     const bool headless = !HasDisplay();
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    VelmoraQT::Application app(argc, argv, 1, QStringLiteral("en_US"));
+    // Errors escaping an event handler are logged and shown instead of ending the demo.
+    VelmoraQT::CommonApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("uikit_ext_demo"));
 
     QCommandLineParser parser;
@@ -157,7 +201,8 @@ int main(int argc, char **argv)
                                 QStringLiteral("The language of the library's texts and the sample boxes (e.g. de)."),
                                 QStringLiteral("LANG"));
     QCommandLineOption screenshotDialog(QStringLiteral("screenshot-dialog"),
-                                        QStringLiteral("Render the sample message box KIND to FILE (the argument after KIND) as PNG and quit."),
+                                        QStringLiteral("Render the sample message box KIND (or the error dialog: errordialog, errordialog-kb, "
+                                                                       "errordialog-kb-f12) to FILE (the argument after KIND) as PNG and quit."),
                                         QStringLiteral("KIND"));
     parser.addOption(language);
     parser.addOption(screenshotDialog);
@@ -183,7 +228,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "uikit_ext_demo: --screenshot-dialog KIND FILE: no FILE\n");
             return 2;
         }
-        return ShootDialog(parser.value(screenshotDialog), QDir::current().absoluteFilePath(file));
+        const QString kind = parser.value(screenshotDialog);
+        if (MessageGallery::ErrorDialogKinds().contains(kind))
+            return ShootErrorDialog(kind, QDir::current().absoluteFilePath(file));
+        return ShootDialog(kind, QDir::current().absoluteFilePath(file));
     }
 
     const QString root = QDir(parser.positionalArguments().value(0, QDir::homePath())).absolutePath();

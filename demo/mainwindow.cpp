@@ -4,6 +4,9 @@
 #include "messagegallery.h"
 #include "selectioncounter.h"
 
+#include "app/productlog.h"
+#include "dialogs/errordialog.h"
+#include "dialogs/errortext.h"
 #include "dialogs/messageboxquery.h"
 #include "dir/nativename.h"
 #include "filemodel/fileinfofilter.h"
@@ -14,6 +17,7 @@
 #include "util/shellutilities.h"
 #include "util/sizeformat.h"
 
+#include <QChildEvent>
 #include <QDir>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -49,6 +53,9 @@ std::vector<QString> ToVector(const QStringList &paths) { return std::vector<QSt
 // A path as a person reads it: the file system's root (whose path is the empty text) as
 // "/", undecodable bytes as the replacement mark.
 QString Shown(const QString &path) { return path.isEmpty() ? QStringLiteral("/") : NativeName::Display(path); }
+
+// A folder as the lister names it in its errors: its path with a trailing '/'.
+QString FolderKey(const QString &path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
 
 // A saved selection is an INI file with the two lists under the keys the picker keeps its
 // own choice under between runs.
@@ -91,6 +98,9 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
     // seen as done).
     connect(facade.get(), &FileFacade::setPopulated, this, [this](const FileInfoPtr &parent, bool populated) {
         facade->OpenDelivery();
+        // Read again: a later failure of the folder is news.
+        if (populated && !failuresShown.isEmpty())
+            failuresShown.remove(FolderKey(parent->GetFullPath()));
         if (!firstLevelDone && populated && parent == facade->GetRoot()) {
             firstLevelDone = true;
             Q_EMIT firstLevelLoaded();
@@ -166,6 +176,8 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
                                              : tr("The %1 box answered %2 (%3)").arg(kind).arg(answer).arg(MessageBox::ButtonName(unsigned(answer))),
                                  8000);
     });
+    gallery->addSeparator();
+    MessageGallery::FillErrorMenu(gallery, this);
     status->setObjectName(QStringLiteral("StatusLine"));
     statusBar()->addWidget(status, 1);
     resize(1100, 650);
@@ -217,6 +229,7 @@ MainWindow::MainWindow(const QString &rootPath, bool unrelated, QWidget *parent)
             firstLevelDone = true;   // what the top level shows has arrived: the failure
             Q_EMIT firstLevelLoaded();
         }
+        ReportFailure(error);
     });
     ShowLoading(0, 0);
     SelectionChanged();
@@ -347,6 +360,35 @@ void MainWindow::ForgetSavedSelection()
     settings.remove(IncludesKey);
     settings.remove(ExcludesKey);
     statusBar()->showMessage(tr("The saved selection is forgotten"), 5000);
+}
+
+void MainWindow::ReportFailure(const Common::Error &error)
+{
+    const QString folder = FolderKey(QString::fromStdU16String(error.FieldValue("path")));
+    const bool dialogOpen = errorDialogAsked || errorDialogsShown > 0;
+    if (dialogOpen || failuresShown.contains(folder)) {
+        VELMORA_LOG_LINE(4, QByteArrayLiteral("[uikit_ext_demo] Not shown (")
+                                + (dialogOpen ? "an error dialog is open" : "shown before for this folder") + "): "
+                                + ErrorFullText(error).toUtf8());
+        return;
+    }
+    failuresShown.insert(folder);
+    errorDialogAsked = true;
+    // The dialog comes from the event loop; childEvent sees it come and go.
+    ShowErrorDialogAsync(error, this, QString(), QString(), false, true);
+}
+
+void MainWindow::childEvent(QChildEvent *event)
+{
+    // Polished as it is shown, when it is an ErrorDialog all through.
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto *dialog = qobject_cast<ErrorDialog *>(event->child())) {
+            errorDialogAsked = false;
+            ++errorDialogsShown;
+            connect(dialog, &QObject::destroyed, this, [this] { --errorDialogsShown; });
+        }
+    }
+    QMainWindow::childEvent(event);
 }
 
 void MainWindow::CheckSources()

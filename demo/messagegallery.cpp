@@ -1,12 +1,14 @@
 #include "messagegallery.h"
 
 #include "app/siblings.h"
+#include "dialogs/errordialog.h"
 #include "dialogs/messageboxquery.h"
 
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
 
+#include <cerrno>
 #include <functional>
 
 using namespace VelmoraQT;
@@ -147,6 +149,31 @@ void FillMenu(QMenu *menu, QWidget *parent, std::function<void(const QString &ki
             }
         });
     }
+}
+
+Common::Error SampleError()
+{
+    const QString folder = QStringLiteral("/home/anna/Projects/2024 Tax return/");
+    const Common::Error refused = Common::SystemError(EACCES, std::u16string(), COMMON_LINE_TAG());
+    const Common::Error open(0x00D10001, QStringLiteral("Cannot open the folder %1").arg(folder).toStdU16String(), refused,
+                             COMMON_LINE_TAG(), {{"path", folder.toStdU16String()}});
+    return Common::Error(0x0DE00001, QStringLiteral("Cannot show the contents of %1").arg(folder).toStdU16String(), open,
+                         COMMON_LINE_TAG(), {{"path", folder.toStdU16String()}});
+}
+
+QStringList ErrorDialogKinds()
+{
+    return {QStringLiteral("errordialog"), QStringLiteral("errordialog-kb"), QStringLiteral("errordialog-kb-f12")};
+}
+
+void FillErrorMenu(QMenu *menu, QWidget *parent)
+{
+    menu->addAction(QObject::tr("Error &dialog (F12: technical details, Insert: copy)"), parent, [parent] {
+        ShowErrorDialogAsync(SampleError(), parent, QString(), QString(), false, false);
+    });
+    menu->addAction(QObject::tr("Error dialog with the knowledge &base"), parent, [parent] {
+        ShowErrorDialogAsync(SampleError(), parent, QString(), QString(), false, true);
+    });
 }
 
 QString StyleSheet()

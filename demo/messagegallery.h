@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/error.h"
 #include "dialogs/messageboxqueryparams.h"
 
 #include <QString>
@@ -32,6 +33,19 @@ VelmoraQT::MessageBoxQuery *MakeBox(const QString &kind, QWidget *parent);
 // Fills `menu` with one entry per sample; each shows its box modally and calls `answered`
 // with the kind and the value of the button pressed.
 void FillMenu(QMenu *menu, QWidget *parent, std::function<void(const QString &kind, int answer)> answered);
+
+// The error dialog's sample: the chain the demo's lister reports for a folder it may not
+// read (the listing, the directory layer, the system's refusal), each with its place and the
+// folder's path. Its texts are English, as the lister's are.
+Common::Error SampleError();
+
+// "errordialog" (no knowledge-base part, its technical description opened with F12),
+// "errordialog-kb" (the knowledge-base part in the open pane), "errordialog-kb-f12" (both).
+QStringList ErrorDialogKinds();
+
+// Adds the error dialog's two samples to `menu`: each shows SampleError through
+// ShowErrorDialogAsync, without and with the knowledge-base part.
+void FillErrorMenu(QMenu *menu, QWidget *parent);
 
 // The demo's style sheet for the library's dialogs.
 QString StyleSheet();
