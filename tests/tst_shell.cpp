@@ -398,12 +398,14 @@ void TestShell::imageListIndexes()
     QVERIFY(png.info.iIcon != a.info.iIcon);
     QVERIFY(!a.info.hIcon && !b.info.hIcon);
 
-    // The entries at the lists' sizes.
-    for (const Answer *answer : {&a, &b}) {
+    // The entries at the lists' sizes; the second round is served from what the lists keep,
+    // each size still its own, and a destroyed handle takes nothing from the list.
+    for (const Answer *answer : {&a, &b, &a, &b}) {
         HICON icon = ImageList_GetIcon(reinterpret_cast<HIMAGELIST>(answer->result), answer->info.iIcon, ILD_NORMAL);
         QVERIFY(icon);
         const int size = answer == &a ? SmallIconSize : LargeIconSize;
         QCOMPARE(Picture(icon).size(), QSize(size, size));
+        QVERIFY(!Picture(icon).isNull());
         QVERIFY(DestroyIcon(icon));
     }
     QVERIFY(!ImageList_GetIcon(reinterpret_cast<HIMAGELIST>(a.result), 100000, ILD_NORMAL));

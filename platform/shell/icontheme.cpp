@@ -13,8 +13,6 @@
 
 namespace Shell::Detail {
 
-namespace {
-
 bool OnGuiThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -25,6 +23,8 @@ bool OnGuiThread()
         qWarning("Shell: icons are made on the GUI thread of a GUI application only");
     return false;
 }
+
+namespace {
 
 // The base folders of the freedesktop data directories, the user's first.
 QStringList DataDirectories()

@@ -10,6 +10,10 @@
 // not thread-safe); called on another thread it answers nothing and warns once.
 namespace Shell::Detail {
 
+// Whether icons can be made on this thread (the GUI thread of a GUI application); warns once
+// when not.
+bool OnGuiThread();
+
 // `image` scaled to fit `size` x `size` pixels (up or down, keeping its proportions) and
 // centred on a transparent square. Any thread.
 QImage Square(const QImage &image, int size);

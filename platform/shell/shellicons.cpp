@@ -56,6 +56,10 @@ struct ImageLists
     std::mutex mutex;
     QVector<Detail::IconSpec> specs;
     QHash<QString, int> indexes;   // by SpecKey
+    // The images of the lists as rendered, by index * 2 + (large ? 1 : 0): an image list holds
+    // its bitmaps, and rendering one from the theme (a file found and decoded) costs far more
+    // than handing out a shared copy. The theme is chosen once per process.
+    QHash<int, QImage> rendered;
 };
 
 ImageLists &Lists()
@@ -225,14 +229,27 @@ HIMAGELIST SystemImageList(bool small)
 HICON IconAt(int index, int size)
 {
     IconSpec spec;
+    ImageLists &lists = Lists();
+    const int key = index * 2 + (size == SmallIconSize ? 0 : 1);
+    if (!OnGuiThread())
+        return nullptr;   // as a first rendering here would answer
+    QImage image;
     {
-        ImageLists &lists = Lists();
         std::lock_guard<std::mutex> lock(lists.mutex);
         if (index < 0 || index >= lists.specs.size())
             return nullptr;
-        spec = lists.specs.at(index);
+        image = lists.rendered.value(key);
+        if (image.isNull())
+            spec = lists.specs.at(index);
     }
-    return NewIcon(RenderIcon(spec, size));
+    if (image.isNull()) {
+        // Rendered outside the lock: two threads may render one image at once, and the
+        // first kept is the one handed out from then on.
+        image = RenderIcon(spec, size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        std::lock_guard<std::mutex> lock(lists.mutex);
+        image = *lists.rendered.insert(key, lists.rendered.value(key, image));
+    }
+    return NewIcon(image);   // a shared copy: the handle's image is never written
 }
 
 } // namespace Detail
