@@ -130,6 +130,7 @@ private Q_SLOTS:
     void typeNameByName();
     void typeNameOfItem_data();
     void typeNameOfItem();
+    void typeNameOfEveryExtension();
     void contentOfRegularFilesOnly_data();
     void contentOfRegularFilesOnly();
     void refusedRecords();
@@ -264,6 +265,45 @@ void TestShell::typeNameByName()
     QCOMPARE(QString::fromUtf16(answer.info.szTypeName), typeName);
     QCOMPARE(QString::fromUtf16(answer.info.szDisplayName), name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
     QVERIFY(!answer.info.hIcon);   // only SHGFI_ICON makes one
+}
+
+void TestShell::typeNameOfEveryExtension()
+{
+    // Every extension the database knows, as its pattern writes it, in lower and in upper
+    // case, by name and as a file (empty: the name decides, or nothing does): the stand-in's
+    // answer is the database's own.
+    const QMimeDatabase db;
+    QSet<QString> names;
+    for (const QMimeType &type : db.allMimeTypes()) {
+        for (const QString &glob : type.globPatterns()) {
+            if (!glob.startsWith(QLatin1String("*.")) || glob.size() < 3 || glob.contains(QLatin1Char('/')))
+                continue;
+            const QString extension = glob.mid(2);
+            if (extension.contains(QRegularExpression(QStringLiteral("[*?\\[]"))))
+                continue;
+            for (const QString &variant : {extension, extension.toLower(), extension.toUpper()})
+                names.insert(QStringLiteral("x.") + variant);
+        }
+    }
+    QVERIFY(names.size() > 500);
+    QDir folder(temp.filePath(QStringLiteral("every")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    auto shown = [](const QMimeType &type) { return type.isDefault() ? QString() : type.comment(); };
+    for (const QString &name : qAsConst(names)) {
+        const Answer byName = Ask(name, SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES);
+        QCOMPARE(QString::fromUtf16(byName.info.szTypeName), shown(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension)));
+
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QList<QMimeType> candidates = db.mimeTypesForFileName(name);
+        QFile bytes(path);
+        const QMimeType expected = candidates.size() == 1 ? candidates.first() : db.mimeTypeForFileNameAndData(name, &bytes);
+        const Answer asFile = Ask(path, SHGFI_TYPENAME);
+        QCOMPARE(QString::fromUtf16(asFile.info.szTypeName), shown(expected));
+        QVERIFY(file.remove());
+    }
 }
 
 void TestShell::typeNameOfItem_data()

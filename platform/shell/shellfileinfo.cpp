@@ -173,21 +173,6 @@ Item File(const QString &name, const QMimeType &type)
     return item;
 }
 
-// An item by its name alone.
-Item ByName(const QString &path, std::uint32_t attributes)
-{
-    if (attributes & DirectoryAttribute)
-        return Folder(path);
-    const QString name = LastComponent(path);
-    const QMimeDatabase db;
-    QMimeType type = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    // A name that is all extension (".txt") asks for the type of that extension, as on the
-    // home platform; the database's patterns want a name before it.
-    if (type.isDefault() && name.startsWith(QLatin1Char('.')))
-        type = db.mimeTypeForFile(QLatin1Char('x') + name, QMimeDatabase::MatchExtension);
-    return File(name, type);
-}
-
 // Whether a pattern of the MIME database other than a plain extension ("*.txt": "*." and
 // then neither a wildcard nor another '.') could claim `name`. A name without '.' can match
 // only those ("Makefile", "README*", "*~"), a few hundred of the thousands: tested at once
@@ -232,6 +217,82 @@ bool FollowsExtension(const QString &name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot >= 0 && dot + 1 < name.size() && !name.contains(QLatin1Char('/')) && !OwnPatternCanClaim(name);
+}
+
+// What the plain extension patterns say of a name.
+enum class ByExtension
+{
+    One,       // exactly one type lists its extension: that type
+    None,      // no type lists it
+    Database,  // the table cannot tell: the database decides
+};
+
+// The type of `name`, a name that only plain extension patterns can claim (FollowsExtension),
+// by its last extension, from a table made once. The database finds it by walking every one
+// of its patterns (a few hundred thousand instructions a name, under its one lock), which a
+// listing of many new extensions paid twice on the GUI thread for each icon. The table tells
+// only what it can tell for certain: that no pattern lists the extension in any letter case,
+// or the one type that lists it, for an extension in lower case listed only in lower case by
+// that one type. The rest (several types, a pattern in upper case such as "*.C", a name's
+// extension in upper case) is left to the database.
+ByExtension TypeByPlainExtension(const QString &name, QMimeType &type)
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> made;   // lower-cased extension -> type name; empty: the database's
+        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
+        for (const QMimeType &known : QMimeDatabase().allMimeTypes()) {
+            for (const QString &glob : known.globPatterns()) {
+                const QString extension = glob.mid(2);
+                if (!glob.startsWith(QLatin1String("*.")) || extension.isEmpty() || extension.contains(wildcard)
+                    || extension.contains(QLatin1Char('.')))
+                    continue;
+                const QString key = extension.toLower();
+                const auto found = made.constFind(key);
+                if (extension != key || (found != made.constEnd() && *found != known.name()))
+                    made.insert(key, QString());
+                else if (found == made.constEnd())
+                    made.insert(key, known.name());
+            }
+        }
+        return made;
+    }();
+    const QString extension = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+    const QString key = extension.toLower();
+    const auto found = table.constFind(key);
+    if (found == table.constEnd())
+        return ByExtension::None;   // no such pattern in any letter case
+    // A pattern in lower case may still be case-sensitive ("*.gs"), which the database does
+    // not say: the table answers for extensions written as the patterns are.
+    if (found->isEmpty() || extension != key)
+        return ByExtension::Database;
+    type = QMimeDatabase().mimeTypeForName(*found);
+    return ByExtension::One;
+}
+
+// An item by its name alone.
+Item ByName(const QString &path, std::uint32_t attributes)
+{
+    if (attributes & DirectoryAttribute)
+        return Folder(path);
+    const QString name = LastComponent(path);
+    const QMimeDatabase db;
+    QMimeType type;
+    if (FollowsExtension(name)) {
+        switch (TypeByPlainExtension(name, type)) {
+        case ByExtension::One:
+            return File(name, type);
+        case ByExtension::None:
+            return File(name, db.mimeTypeForName(QStringLiteral("application/octet-stream")));
+        case ByExtension::Database:
+            break;
+        }
+    }
+    type = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    // A name that is all extension (".txt") asks for the type of that extension, as on the
+    // home platform; the database's patterns want a name before it.
+    if (type.isDefault() && name.startsWith(QLatin1Char('.')))
+        type = db.mimeTypeForFile(QLatin1Char('x') + name, QMimeDatabase::MatchExtension);
+    return File(name, type);
 }
 
 } // namespace
@@ -290,10 +351,15 @@ bool Look(const QString &path, Item &item)
         item = File(name, Detail::TypeByContent(path));
         return true;
     }
-    const QList<QMimeType> byName = db.mimeTypesForFileName(name);
+    const bool followsExtension = FollowsExtension(name);
+    QMimeType type;
+    const ByExtension table = followsExtension ? TypeByPlainExtension(name, type) : ByExtension::Database;
+    const QList<QMimeType> byName = table == ByExtension::One ? QList<QMimeType>{type}
+        : table == ByExtension::None                          ? QList<QMimeType>()
+                                                              : db.mimeTypesForFileName(name);
     if (byName.size() == 1) {
         item = File(name, byName.first());
-        item.byExtension = S_ISREG(st.st_mode) && FollowsExtension(name);
+        item.byExtension = S_ISREG(st.st_mode) && followsExtension;
     } else {
         NativeFile file(path);
         item = File(name, db.mimeTypeForFileNameAndData(name, &file));
