@@ -131,6 +131,8 @@ private Q_SLOTS:
     void typeNameOfItem_data();
     void typeNameOfItem();
     void typeNameOfEveryExtension();
+    void typeFollowsExtension_data();
+    void typeFollowsExtension();
     void contentOfRegularFilesOnly_data();
     void contentOfRegularFilesOnly();
     void refusedRecords();
@@ -303,6 +305,38 @@ void TestShell::typeNameOfEveryExtension()
         const Answer asFile = Ask(path, SHGFI_TYPENAME);
         QCOMPARE(QString::fromUtf16(asFile.info.szTypeName), shown(expected));
         QVERIFY(file.remove());
+    }
+}
+
+void TestShell::typeFollowsExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("plain") << "a.txt" << true;
+    QTest::newRow("dots before") << "v2.1 notes.pdf" << true;
+    QTest::newRow("unknown extension") << "scan 2023.04_17" << true;
+    QTest::newRow("no extension") << "notes" << false;
+    QTest::newRow("a name of its own") << "CMakeLists.txt" << false;
+    QTest::newRow("a name of its own, other case") << "cmakelists.TXT" << false;
+    QTest::newRow("two extensions") << "x.tar.gz" << false;
+    QTest::newRow("two extensions, upper case") << "X.TAR.GZ" << false;
+    QTest::newRow("an ending") << "notes.txt~" << false;
+    QTest::newRow("an ending, the whole name") << ".tar.gz" << false;
+    QTest::newRow("a beginning") << "README.md" << false;
+    QTest::newRow("a wildcard inside") << "libz.so.1" << false;
+    QTest::newRow("a character class") << "page.3" << false;
+}
+
+void TestShell::typeFollowsExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, follows);
+    QCOMPARE(TypeFollowsExtension(Utf16(name)), follows);
+    // What it promises: the name's candidates are those of any name with its last extension.
+    if (follows) {
+        const QMimeDatabase db;
+        const QString stand = QStringLiteral("x.") + name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+        QCOMPARE(db.mimeTypesForFileName(name), db.mimeTypesForFileName(stand));
     }
 }
 

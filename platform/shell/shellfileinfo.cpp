@@ -17,8 +17,10 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -182,10 +184,17 @@ Item File(const QString &name, const QMimeType &type)
 // its last extension, can claim (TypeFollowsExtension). Set up once; any thread.
 bool OwnPatternCanClaim(const QString &name)
 {
+    // Three kinds, so that a name costs a few hash lookups: whole names ("makefile"), endings
+    // ("*.tar.gz", "*~": a '*' and then no wildcard), and the few other patterns ("readme*",
+    // "*.so.[0-9]*"), matched by one expression. One expression for all of them cost tens of
+    // thousands of instructions a name, paid for every file a listing describes.
     struct Patterns
     {
         QSet<QString> literal;   // lower-cased
+        QSet<QString> endings;   // lower-cased, without the '*'
+        std::vector<int> endingLengths;
         QRegularExpression other;
+        bool anyOther = false;
     };
     static const Patterns patterns = [] {
         Patterns made;
@@ -198,18 +207,32 @@ bool OwnPatternCanClaim(const QString &name)
                     && !rest.contains(wildcard) && !rest.contains(QLatin1Char('.'));
                 if (plainExtension)
                     continue;
-                if (!glob.contains(wildcard))
+                const QString ending = glob.mid(1);
+                if (!glob.contains(wildcard)) {
                     made.literal.insert(glob.toLower());
-                else
+                } else if (glob.startsWith(QLatin1Char('*')) && !ending.isEmpty() && !ending.contains(wildcard)) {
+                    made.endings.insert(ending.toLower());
+                    if (std::find(made.endingLengths.begin(), made.endingLengths.end(), ending.size()) == made.endingLengths.end())
+                        made.endingLengths.push_back(ending.size());
+                } else {
                     others << QRegularExpression::wildcardToRegularExpression(glob);
+                }
             }
         }
         // Letter case is ignored: a pattern that tells it apart only ever claims fewer names.
+        made.anyOther = !others.isEmpty();
         made.other = QRegularExpression(others.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
         made.other.optimize();
         return made;
     }();
-    return patterns.literal.contains(name.toLower()) || patterns.other.match(name).hasMatch();
+    const QString lower = name.toLower();
+    if (patterns.literal.contains(lower))
+        return true;
+    for (const int length : patterns.endingLengths) {
+        if (length <= lower.size() && patterns.endings.contains(lower.right(length)))
+            return true;
+    }
+    return patterns.anyOther && patterns.other.match(name).hasMatch();
 }
 
 // See TypeFollowsExtension.
