@@ -175,6 +175,49 @@ Item File(const QString &name, const QMimeType &type)
     return item;
 }
 
+// A glob pattern of the shared MIME database and the type it names.
+struct Glob
+{
+    QString type;
+    QString pattern;
+    bool caseSensitive = false;
+};
+
+// Every glob pattern of the shared MIME database, read once from its globs2 files (a line a
+// pattern: "weight:type:pattern[:flags]"), which takes well under a millisecond. Without such
+// a file, the types the database lists give them, at the price of reading every type's own
+// file (about a third of a second). Any thread.
+const std::vector<Glob> &Globs()
+{
+    static const std::vector<Glob> globs = [] {
+        std::vector<Glob> made;
+        const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/globs2"));
+        for (const QString &path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine()).trimmed();
+                if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                    continue;
+                const QStringList parts = line.split(QLatin1Char(':'));
+                if (parts.size() < 3 || parts.size() > 4 || parts.at(1).isEmpty() || parts.at(2).isEmpty())
+                    continue;
+                const bool caseSensitive = parts.size() == 4 && parts.at(3).split(QLatin1Char(',')).contains(QLatin1String("cs"));
+                made.push_back({parts.at(1), parts.at(2), caseSensitive});
+            }
+        }
+        if (made.empty()) {
+            for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
+                for (const QString &glob : type.globPatterns())
+                    made.push_back({type.name(), glob, false});
+            }
+        }
+        return made;
+    }();
+    return globs;
+}
+
 // Whether a pattern of the MIME database other than a plain extension ("*.txt": "*." and
 // then neither a wildcard nor another '.') could claim `name`. A name without '.' can match
 // only those ("Makefile", "README*", "*~"), a few hundred of the thousands: tested at once
@@ -200,23 +243,22 @@ bool OwnPatternCanClaim(const QString &name)
         Patterns made;
         QStringList others;
         static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
-        for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
-            for (const QString &glob : type.globPatterns()) {
-                const QString rest = glob.mid(2);
-                const bool plainExtension = glob.startsWith(QLatin1String("*.")) && !rest.isEmpty()
-                    && !rest.contains(wildcard) && !rest.contains(QLatin1Char('.'));
-                if (plainExtension)
-                    continue;
-                const QString ending = glob.mid(1);
-                if (!glob.contains(wildcard)) {
-                    made.literal.insert(glob.toLower());
-                } else if (glob.startsWith(QLatin1Char('*')) && !ending.isEmpty() && !ending.contains(wildcard)) {
-                    made.endings.insert(ending.toLower());
-                    if (std::find(made.endingLengths.begin(), made.endingLengths.end(), ending.size()) == made.endingLengths.end())
-                        made.endingLengths.push_back(ending.size());
-                } else {
-                    others << QRegularExpression::wildcardToRegularExpression(glob);
-                }
+        for (const Glob &known : Globs()) {
+            const QString &glob = known.pattern;
+            const QString rest = glob.mid(2);
+            const bool plainExtension = glob.startsWith(QLatin1String("*.")) && !rest.isEmpty()
+                && !rest.contains(wildcard) && !rest.contains(QLatin1Char('.'));
+            if (plainExtension)
+                continue;
+            const QString ending = glob.mid(1);
+            if (!glob.contains(wildcard)) {
+                made.literal.insert(glob.toLower());
+            } else if (glob.startsWith(QLatin1Char('*')) && !ending.isEmpty() && !ending.contains(wildcard)) {
+                made.endings.insert(ending.toLower());
+                if (std::find(made.endingLengths.begin(), made.endingLengths.end(), ending.size()) == made.endingLengths.end())
+                    made.endingLengths.push_back(ending.size());
+            } else {
+                others << QRegularExpression::wildcardToRegularExpression(glob);
             }
         }
         // Letter case is ignored: a pattern that tells it apart only ever claims fewer names.
@@ -263,19 +305,18 @@ ByExtension TypeByPlainExtension(const QString &name, QMimeType &type)
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> made;   // lower-cased extension -> type name; empty: the database's
         static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
-        for (const QMimeType &known : QMimeDatabase().allMimeTypes()) {
-            for (const QString &glob : known.globPatterns()) {
-                const QString extension = glob.mid(2);
-                if (!glob.startsWith(QLatin1String("*.")) || extension.isEmpty() || extension.contains(wildcard)
-                    || extension.contains(QLatin1Char('.')))
-                    continue;
-                const QString key = extension.toLower();
-                const auto found = made.constFind(key);
-                if (extension != key || (found != made.constEnd() && *found != known.name()))
-                    made.insert(key, QString());
-                else if (found == made.constEnd())
-                    made.insert(key, known.name());
-            }
+        for (const Glob &known : Globs()) {
+            const QString &glob = known.pattern;
+            const QString extension = glob.mid(2);
+            if (!glob.startsWith(QLatin1String("*.")) || extension.isEmpty() || extension.contains(wildcard)
+                || extension.contains(QLatin1Char('.')))
+                continue;
+            const QString key = extension.toLower();
+            const auto found = made.constFind(key);
+            if (known.caseSensitive || extension != key || (found != made.constEnd() && *found != known.type))
+                made.insert(key, QString());
+            else if (found == made.constEnd())
+                made.insert(key, known.type);
         }
         return made;
     }();
