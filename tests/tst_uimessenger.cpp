@@ -8,6 +8,7 @@
 #include "dialogs/knowledgebaseparagraph.h"
 #include "dialogs/messengermessagebox.h"
 #include "dialogs/uimessenger.h"
+#include "os/lazylibrary.h"
 #include "support/messageboxdriver.h"
 #include "support/messengerrequests.h"
 #include "support/threadstate.h"
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void dialogOfADerivedMessenger();
     void logsTheRequestWhenAsked_data();
     void logsTheRequestWhenAsked();
+    void shownWithoutTheLoggingLibrary();
 
 private:
     QTemporaryDir logs;
@@ -445,6 +447,37 @@ void TestUIMessenger::logsTheRequestWhenAsked()
     QVERIFY2(lines[0].contains(QLatin1Char('[') + severity + QLatin1Char(']')), qPrintable(lines[0]));
     // The sink writes the text's line feed as a space.
     QVERIFY2(lines[0].endsWith(QLatin1String("[UIMessenger] module 100, error 204: Headline 100% Body")), qPrintable(lines[0]));
+}
+
+// The logging library cannot be loaded: a request that asks to be logged is shown and
+// answered all the same (its line goes to Qt's warning output); nothing is thrown at the
+// component that waits for the answer.
+void TestUIMessenger::shownWithoutTheLoggingLibrary()
+{
+    Os::LazyLibrary &logsink = Os::LazyLibrary::Named(QStringLiteral("logsink"));
+    logsink.SetFileName(logs.filePath(QStringLiteral("libnothing.so")));
+    const auto restore = qScopeGuard([&] { logsink.SetFileName(QString()); });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("log line not written .*module 100, error 204: Replace the older backup")));
+    UIMessenger messenger;
+    BoxWatcher watcher(Press("RetryButton"));
+    Orrin::ResponseParams response;
+    QString thrown;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            response = messenger.ShowMessage(Request(Flag::Warning | Flag::Log | Flag::Retry | Flag::Cancel));
+        } catch (const Common::Error &error) {
+            thrown = QString::fromStdU16String(error.Message());
+        }
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    worker.join();
+    QCOMPARE(thrown, QString());
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(response.id, 4711u);
+    QCOMPARE(response.answer, std::uint32_t(Flag::Retry));
 }
 
 int main(int argc, char **argv)

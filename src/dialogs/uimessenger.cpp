@@ -1,14 +1,13 @@
 #include "dialogs/uimessenger.h"
 
 #include "app/functioncommandadaptor.h"
-#include "app/siblings.h"
+#include "app/productlog.h"
 #include "application.h"
 #include "dialogs/messengermessagebox.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
 
-#include <cstdarg>
 #include <functional>
 
 Q_LOGGING_CATEGORY(lcMessenger, "velmora.uikit.messenger")
@@ -16,20 +15,6 @@ Q_LOGGING_CATEGORY(lcMessenger, "velmora.uikit.messenger")
 namespace VelmoraQT {
 
 namespace {
-
-void LogLine(int severity, LineTag tag, const char *format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    try {
-        Logging_LogWithTag(0, severity, tag, format, arguments);
-    } catch (...) {
-        // The logging library could not be loaded: its error goes on to the caller.
-        va_end(arguments);
-        throw;
-    }
-    va_end(arguments);
-}
 
 // The log severity of a request, by its kind bits: an error is logged as "error", a question
 // as "information", a warning (or a question that is also an error) as "warning", anything
@@ -51,11 +36,13 @@ int Severity(std::uint32_t flags)
 
 void LogRequest(const Orrin::ShowMessageParams &request)
 {
-    const QByteArray text =
-        (QString::fromStdWString(request.text) + QLatin1Char('\n') + QString::fromStdWString(request.description)).toUtf8();
-    LogLine(Severity(request.flags), Logging_BuildLineTag(__FILE__, __func__, __LINE__),
-            "[UIMessenger] module %u, error %u: %s", unsigned(request.code >> 16), unsigned(request.code & 0xFFFF),
-            text.constData());
+    const QString text = QString::fromStdWString(request.text) + QLatin1Char('\n') + QString::fromStdWString(request.description);
+    // Never throws: without the logging library the line goes to Qt's warning output and the
+    // request is shown all the same (the component asking is waiting for an answer, not for
+    // the log).
+    VELMORA_LOG_LINE(Severity(request.flags), "[UIMessenger] module " + QByteArray::number(request.code >> 16)
+                                                  + ", error " + QByteArray::number(request.code & 0xFFFF) + ": "
+                                                  + text.toUtf8());
 }
 
 } // namespace

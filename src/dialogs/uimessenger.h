@@ -37,7 +37,9 @@ public:
     // Logs the request when it asks for it (MessageFlags::Log), shows it and waits for the
     // answer. The response carries the request's id and the answer: the pressed button's
     // bit, or the request's rejection answer for Esc and the window's close button; 0 when
-    // the message could not be shown (no application, or the application quitting).
+    // the message could not be shown (no application, or the application quitting). The log
+    // never stops a request: without the logging library its line goes to Qt's warning
+    // output and the request is shown all the same.
     virtual Orrin::ResponseParams ShowMessage(const Orrin::ShowMessageParams &request);
     // Schedules the deletion of the last dialog.
     virtual void OnFinished();
