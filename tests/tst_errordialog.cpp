@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QtTest>
 
@@ -57,6 +58,18 @@ QString PaneText(const MessageBoxQuery &box)
     return QTextDocumentFragment::fromHtml(Label(box, "ExtraDetailsLabel")).toPlainText();
 }
 
+// A label's text as the user reads it: read as markup when the label takes it for markup
+// (as QLabel decides), without the break opportunities the box puts into long runs.
+QString ShownText(const MessageBoxQuery &box, const char *name)
+{
+    const auto *label = Child<QLabel>(box, name);
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    QString shown = rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    shown.remove(QChar(0x200B));
+    return shown;
+}
+
 // Deletes a widget when the application object gets its first queued call: after the
 // command has been handed over, before it runs.
 class DeleteOnFirstCall : public QObject
@@ -91,6 +104,8 @@ private Q_SLOTS:
     void withoutKnowledgeBase();
     void withKnowledgeBase();
     void titleAndHeadlineDefaults();
+    void headlineReadsAsTheMessage_data();
+    void headlineReadsAsTheMessage();
     void f12ShowsAndTakesBackTheDescription();
     void f12WithoutPaneShowsTheToggle();
     void nullErrorHasNoDescription();
@@ -208,7 +223,7 @@ void TestErrorDialog::withoutKnowledgeBase()
         buttons = ButtonRow(*box);
         toggle = Shown(*box, "MoreButton");
         title = box->windowTitle();
-        headline = Label(*box, "EventTitleLabel");
+        headline = ShownText(*box, "EventTitleLabel");
         loggedBeforeShown = ReadLines(logFile).size() == logBefore + 1;
         Press("OkButton")(box);
     });
@@ -295,6 +310,32 @@ void TestErrorDialog::titleAndHeadlineDefaults()
     ShowErrorDialog(Error(0x00640002, u"The drive is gone"), nullptr, QString(), QStringLiteral("Backup stopped"), false, false);
     QCOMPARE(title, QCoreApplication::applicationName());
     QCOMPARE(headline, QStringLiteral("Backup stopped"));
+}
+
+void TestErrorDialog::headlineReadsAsTheMessage_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("plain") << QStringLiteral("The drive is gone");
+    QTest::newRow("a folder named like a tag") << QStringLiteral("Could not list the folder /srv/<b>draft</b>");
+    QTest::newRow("an entity") << QStringLiteral("Could not list the folder /srv/R&amp;D");
+    QTest::newRow("an escaped-looking name") << QStringLiteral("Press &lt;Ctrl&gt; and try again");
+    QTest::newRow("the product's own markup") << QStringLiteral("<bold>Backup</bold> and <link url=\"x\">restore</link>");
+    QTest::newRow("markup and two lines") << QStringLiteral("Not found: <i>\nThe folder  R&D is gone");
+    QTest::newRow("a place holder") << QStringLiteral("100%1 done");
+}
+
+// The error's message is plain text: the headline shows it as it is, whatever it holds.
+void TestErrorDialog::headlineReadsAsTheMessage()
+{
+    QFETCH(QString, message);
+    QString headline;
+    BoxWatcher watcher([&](MessageBoxQuery *box) {
+        headline = ShownText(*box, "EventTitleLabel");
+        Press("OkButton")(box);
+    });
+    ShowErrorDialog(Error(0x00640009, message.toStdU16String()), nullptr, QString(), QString(), false, false);
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(headline, message);
 }
 
 // F12 adds the technical description below the knowledge-base paragraph and opens the pane;

@@ -71,6 +71,23 @@ QString PaneDescription(const QString &description)
         + QStringLiteral("</span>");
 }
 
+// The error's message as the headline shows it. A message is plain text (a path in it may
+// hold '<' or '&'), while the headline's label reads a text as markup when it looks like
+// markup: "<b>" would turn bold, "&amp;" into "&", "<bold>" into bold too. A message with a
+// character of markup goes in escaped, inside a span so that it is always read as rich text,
+// its line feeds kept as line breaks and its runs of spaces as they are. Any other message
+// reads the same either way and goes in as it is.
+QString MessageHeadline(const QString &message)
+{
+    if (!message.contains(QLatin1Char('<')) && !message.contains(QLatin1Char('>')) && !message.contains(QLatin1Char('&')))
+        return message;
+    QString escaped = message.toHtmlEscaped();
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + escaped + QStringLiteral("</span>");
+}
+
 // The pane's text as it reads: markup gone, a line break a line feed, no break marks.
 QString PanePlainText(const QString &richText)
 {
@@ -160,7 +177,8 @@ void ShowErrorDialog(const Common::Error &error, QWidget *parent, const QString 
     Params params;
     params.kind = Params::Error;
     params.title = title.isEmpty() ? QCoreApplication::applicationName() : title;
-    params.text = text.isEmpty() ? message : text;
+    // The caller's text is the box's own rich text; the error's message is plain.
+    params.text = text.isEmpty() ? MessageHeadline(message) : text;
     if (showKnowledgeBase) {
         params.buttons = Params::KnowledgeBase | Params::Ignore;
         params.defaultButton = Params::Ignore;

@@ -48,8 +48,10 @@ private:
 // Writes the error's full text (ErrorFullText) to the product log at severity 4 ("error"),
 // asks the knowledge-base library (kbref) for the article link and the raw data of the
 // error, and reports the error to the knowledge base (the report's own outcome is dropped).
-// The box's title is `title`, else the application's name; its headline `text`, else the
-// error's message (for a null error with no text: "An unknown error has occurred.").
+// The box's title is `title`, else the application's name; its headline `text` (rich text,
+// as the box's texts are), else the error's message, which is plain text and shows as it is
+// ("<b>" or "&amp;" in a path are not read as markup; for a null error with no text: "An
+// unknown error has occurred.").
 // Without `showKnowledgeBase` the box has an Ok button and no pane. With it, the box has
 // Knowledge Base (opening the article) and Ignore (the default), and the pane says where the
 // article is and the error's event code. `kbOption` goes to the knowledge-base calls as it is.
