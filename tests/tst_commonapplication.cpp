@@ -42,6 +42,7 @@ private Q_SLOTS:
     void errorOnAWorkerThreadIsShownOnTheGuiThread();
     void commonErrorShowsItsMessageAndEnds();
     void nullErrorShowsAnEmptyBox();
+    void messageShowsAsItIs();
     void qCommonErrorShowsItsErrorAndEnds();
     void qStdExceptionShowsOnlyTheFatalText();
     void sentEventIsReportedNotHandled();
@@ -165,6 +166,20 @@ void TestCommonApplication::sentEventIsReportedNotHandled()
     QCOMPARE(QCoreApplication::sendEvent(&receiver, &event), false);
     QCOMPARE(user.shown, 1);
     QCOMPARE(user.text, QStringLiteral("sent"));
+}
+
+// The error's message is plain text: a name in it that looks like markup shows as it is.
+void TestCommonApplication::messageShowsAsItIs()
+{
+    const QString message = QStringLiteral("Cannot read <b>draft</b>: R&amp;D <bold>old</bold>");
+    ThrowingReceiver receiver([&] { throw Error(0x00640004, message.toStdU16String()); });
+    ModalBoxCloser user;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    const ExitAfter deadline(20000, 99);
+    QCOMPARE(QCoreApplication::exec(), 1);
+    QCOMPARE(user.shown, 1);
+    QCOMPARE(user.text, message);
+    QCOMPARE(user.shownText, message);
 }
 
 // A receiver living in a worker thread: the line is logged there, the box shows on the GUI

@@ -99,8 +99,12 @@ void CommonApplication::React(int caught, const Common::Error &error, const std:
 
 void CommonApplication::OnError(const Common::Error &e)
 {
-    QMessageBox::critical(nullptr, QString(), QString::fromStdU16String(e.Message()), QMessageBox::Ok,
-                          QMessageBox::NoButton);
+    // The critical box of QMessageBox::critical, with the message as plain text: a message
+    // is no markup (a path in it with '<' or '&' shows as it is), while the box would read a
+    // text that looks like markup as markup.
+    QMessageBox box(QMessageBox::Critical, QString(), QString::fromStdU16String(e.Message()), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     QCoreApplication::exit(1);
 }
 

@@ -23,9 +23,9 @@ namespace VelmoraQT {
 // Any other exception passes through unchanged. The log line is written before the reaction
 // runs; the event is reported to Qt as not handled.
 //
-// The default reactions show a critical message box (no title; for an error its message, for
-// an exception the catalogue's fatal-error text, never the exception's own) and then end the
-// event loop with exit code 1. A host overrides OnError and OnException (private virtual
+// The default reactions show a critical message box (no title; for an error its message, as
+// plain text, for an exception the catalogue's fatal-error text, never the exception's own)
+// and then end the event loop with exit code 1. A host overrides OnError and OnException (private virtual
 // slots) to show something else or to go on running; the log line is written in any case.
 //
 // An error escaping a handler on another thread (an object living in a worker thread) is

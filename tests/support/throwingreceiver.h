@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <functional>
@@ -60,6 +63,7 @@ public:
             ++shown;
             title = box->windowTitle();
             text = box->text();
+            shownText = ShownText(box);
             icon = box->icon();
             buttons = box->buttons().size();
             logLinesWhenShown = LogLines().size();
@@ -74,11 +78,24 @@ public:
     int shown = 0;
     QString title;
     QString text;
+    QString shownText;   // the text as it reads on the screen
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
     int logLinesWhenShown = -1;
 
 private:
+    // The box's text as its label shows it: read as markup when the label takes it for
+    // markup, as QLabel decides.
+    static QString ShownText(QMessageBox *box)
+    {
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label)
+            return QString();
+        const bool rich = label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+    }
+
     QTimer poll;
 };
 
