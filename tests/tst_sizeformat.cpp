@@ -148,6 +148,12 @@ void TestSizeFormat::parse_data()
     QTest::newRow("not a number") << "abc KB" << 0.0;
     QTest::newRow("empty") << "" << 0.0;
     QTest::newRow("decimal comma") << "1,5 MB" << 0.0;
+    QTest::newRow("nan") << "nan KB" << 0.0;
+    QTest::newRow("nan, no space") << "nanKB" << 0.0;
+    QTest::newRow("infinite") << "inf MB" << 0.0;
+    QTest::newRow("negative infinite") << "-inf bytes" << 0.0;
+    QTest::newRow("too large for the unit") << "1e308 TB" << 0.0;
+    QTest::newRow("largest in bytes") << "1.7e308 bytes" << 1.7e308;
 }
 
 void TestSizeFormat::parse()

@@ -72,9 +72,11 @@ public:
             if (upperNames[u].isEmpty() || !s.endsWith(upperNames[u]))
                 continue;
             bool ok = false;
-            const double number = s.left(s.size() - upperNames[u].size()).toDouble(&ok);
-            if (ok)
-                return number * multipliers[u];
+            const double bytes = s.left(s.size() - upperNames[u].size()).toDouble(&ok) * multipliers[u];
+            // toDouble takes "nan" and "inf" too, and a large number overflows in the unit:
+            // neither is a byte count.
+            if (ok && std::isfinite(bytes))
+                return bytes;
         }
         return 0;
     }

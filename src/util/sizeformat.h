@@ -29,7 +29,8 @@ public:
     // significant digits, C locale); larger units in the default locale with trailing
     // all-zero decimals removed. Below 0.0001 (also every negative count): "0" and the unit.
     virtual int Format(QString &out, double bytes, int unit, int decimals, int minimumUnit) = 0;
-    // The byte count a text such as "1.5 KB" denotes (C locale numbers); 0 when unreadable.
+    // The byte count a text such as "1.5 KB" denotes (C locale numbers); 0 when unreadable,
+    // also for "nan KB", "inf KB" or a count too large for a double ("1e308 TB").
     virtual double Parse(const QString &text) = 0;
     // The smallest unit whose threshold (999 of the unit) holds `bytes`, no smaller than
     // `minimumUnit`.
