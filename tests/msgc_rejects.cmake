@@ -12,7 +12,10 @@ set(cases
   "\\u with a 0x prefix|2|A \"ok\"\nB \"\\u0x1F\""
   "\\u with a leading blank|2|A \"ok\"\nB \"\\u 12F\""
   "\\u with three digits and a blank|2|A \"ok\"\nB \"\\u12F x\""
-  "\\u with two digits at the end|2|A \"ok\"\nB \"\\u12\"")
+  "\\u with two digits at the end|2|A \"ok\"\nB \"\\u12\""
+  "half a surrogate pair|2|A \"ok \\ud83d\\udcbe\"\nB \"\\ud83d\""
+  "a low surrogate alone|1|A \"\\udcbe x\""
+  "a pair in the wrong order|1|A \"\\udcbe\\ud83d\"")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 what)

@@ -89,6 +89,10 @@ QString ReadLine(const QString &line, Message &m)
         return QStringLiteral("text after the closing quote");
     if (m.text.contains(QChar(0)))
         return QStringLiteral("a text cannot hold NUL");
+    // \u writes one UTF-16 unit: a character beyond U+FFFF is two escapes, a high surrogate
+    // (D800 to DBFF) and then a low one (DC00 to DFFF). Half a pair is no text.
+    if (!m.narrow && !m.text.isValidUtf16())
+        return QStringLiteral("half a surrogate pair: \\uD800 to \\uDBFF must be followed by \\uDC00 to \\uDFFF");
     if (m.narrow) {
         for (QChar c : m.text) {
             if (c.unicode() > 127)

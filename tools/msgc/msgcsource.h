@@ -7,7 +7,8 @@
 // A message source holds one message per line:
 //     Identifier   "UTF-16 text"
 //     Identifier   a"8-bit text"
-// with the escapes \" \\ \n \t \r \uXXXX; '#' starts a comment line. The file is UTF-8.
+// with the escapes \" \\ \n \t \r \uXXXX (one UTF-16 unit: a character beyond U+FFFF is a
+// surrogate pair, two escapes); '#' starts a comment line. The file is UTF-8.
 //
 // Block layout (little-endian 32-bit words): total size, layout number 3378, one slot per
 // message holding the byte distance from the slot forward to its NUL-terminated text, then
