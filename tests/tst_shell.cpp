@@ -301,7 +301,11 @@ void TestShell::typeNameOfEveryExtension()
         file.close();
         const QList<QMimeType> candidates = db.mimeTypesForFileName(name);
         QFile bytes(path);
-        const QMimeType expected = candidates.size() == 1 ? candidates.first() : db.mimeTypeForFileNameAndData(name, &bytes);
+        // Several types of one weight for a plain extension: the name's choice, as by name.
+        const bool byExtension = TypeFollowsExtension(Utf16(name));
+        const QMimeType expected = candidates.size() == 1 ? candidates.first()
+            : candidates.size() > 1 && byExtension        ? db.mimeTypeForFile(name, QMimeDatabase::MatchExtension)
+                                                           : db.mimeTypeForFileNameAndData(name, &bytes);
         const Answer asFile = Ask(path, SHGFI_TYPENAME);
         QCOMPARE(QString::fromUtf16(asFile.info.szTypeName), shown(expected));
         QVERIFY(file.remove());
@@ -348,6 +352,10 @@ void TestShell::typeNameOfItem_data()
     QTest::addColumn<bool>("byExtension");
     QTest::newRow("by extension") << "a.txt" << QByteArray("%PDF-1.4\n") << Comment("text/plain") << true;
     QTest::newRow("by extension, letter case exact") << "b.C" << QByteArray("x") << Comment("text/x-c++src") << true;
+    // Two types of one weight list "*.json": named by the extension, whatever the bytes.
+    QTest::newRow("by a shared extension") << "a.json" << QByteArray("%PDF-1.4\n")
+                                           << QMimeDatabase().mimeTypeForFile(QStringLiteral("x.json"), QMimeDatabase::MatchExtension).comment()
+                                           << true;
     QTest::newRow("by a name of its own") << "CMakeLists.txt" << QByteArray("x") << Comment("text/x-cmake") << false;
     QTest::newRow("by two extensions") << "a.tar.gz" << QByteArray("x") << Comment("application/x-compressed-tar") << false;
     QTest::newRow("by content, no extension") << "script" << QByteArray("#!/bin/sh\necho hi\n") << Comment("application/x-shellscript") << false;

@@ -424,6 +424,13 @@ bool Look(const QString &path, Item &item)
     if (byName.size() == 1) {
         item = File(name, byName.first());
         item.byExtension = S_ISREG(st.st_mode) && followsExtension;
+    } else if (byName.size() > 1 && followsExtension) {
+        // Types of one weight share the extension ("*.json"): the database's choice by the
+        // name, the same for every file written so, as the home platform names a file by its
+        // extension alone. Telling them apart by their bytes cost a read of every such file
+        // and gave files of one extension different type names.
+        item = File(name, db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
+        item.byExtension = S_ISREG(st.st_mode);
     } else {
         NativeFile file(path);
         item = File(name, db.mimeTypeForFileNameAndData(name, &file));
