@@ -157,7 +157,9 @@ void TestCommonApplication::qStdExceptionShowsOnlyTheFatalText()
              qPrintable(LogLines().last()));
 }
 
-// Sent directly (no event loop running): the guard answers false, and the box still shows.
+// Sent directly before the event loop runs (as while a program starts up): the guard
+// answers false and the box shows, for a second error too; the loop, once it runs, ends
+// with 1 at once.
 void TestCommonApplication::sentEventIsReportedNotHandled()
 {
     ThrowingReceiver receiver([] { throw Error(0x00640003, u"sent"); });
@@ -166,6 +168,11 @@ void TestCommonApplication::sentEventIsReportedNotHandled()
     QCOMPARE(QCoreApplication::sendEvent(&receiver, &event), false);
     QCOMPARE(user.shown, 1);
     QCOMPARE(user.text, QStringLiteral("sent"));
+    QCOMPARE(QCoreApplication::sendEvent(&receiver, &event), false);
+    QCOMPARE(user.shown, 2);
+    QCoreApplication::processEvents();   // events handled by hand do not take the exit away
+    const ExitAfter deadline(20000, 99);
+    QCOMPARE(QCoreApplication::exec(), 1);
 }
 
 // The error's message is plain text: a name in it that looks like markup shows as it is.

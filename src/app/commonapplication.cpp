@@ -6,10 +6,12 @@
 #include "dialogs/errortext.h"
 #include "exceptions.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMessageBox>
 #include <QThread>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -19,6 +21,28 @@ namespace {
 
 // What notify caught.
 enum class Caught { Error, QError, StdException };
+
+// Asks the event loop to end with `code`. QCoreApplication::exit ends only loops that run:
+// called before the program's loop has started (an error in an event sent while the program
+// starts up) it ends nothing, and makes every modal loop opened until then (the next error's
+// box, a dialog of the start-up) return at once. Then the program's loop is ended as soon as
+// it waits for events: the first time the GUI thread idles in a loop of the first level
+// that is no modal one.
+void EndEventLoop(int code)
+{
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(code);
+        return;
+    }
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [connection, code] {
+        if (QThread::currentThread()->loopLevel() != 1 || QApplication::activeModalWidget())
+            return;
+        QObject::disconnect(*connection);
+        QCoreApplication::exit(code);
+    });
+}
 
 unsigned int CatalogueProductNumber()
 {
@@ -89,7 +113,7 @@ void CommonApplication::React(int caught, const Common::Error &error, const std:
         break;
     case Caught::QError:
         OnError(error);
-        QCoreApplication::exit(1);
+        EndEventLoop(1);
         break;
     case Caught::StdException:
         OnException(*exception);
@@ -105,13 +129,13 @@ void CommonApplication::OnError(const Common::Error &e)
     QMessageBox box(QMessageBox::Critical, QString(), QString::fromStdU16String(e.Message()), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
-    QCoreApplication::exit(1);
+    EndEventLoop(1);
 }
 
 void CommonApplication::OnException(const std::exception &)
 {
     QMessageBox::critical(nullptr, QString(), MessageText(Msg::FatalError), QMessageBox::Ok, QMessageBox::NoButton);
-    QCoreApplication::exit(1);
+    EndEventLoop(1);
 }
 
 } // namespace VelmoraQT

@@ -25,7 +25,8 @@ namespace VelmoraQT {
 //
 // The default reactions show a critical message box (no title; for an error its message, as
 // plain text, for an exception the catalogue's fatal-error text, never the exception's own)
-// and then end the event loop with exit code 1. A host overrides OnError and OnException (private virtual
+// and then end the event loop with exit code 1 (an error met while no event loop runs, as in
+// an event sent before the program's loop has started, ends that loop as soon as it runs). A host overrides OnError and OnException (private virtual
 // slots) to show something else or to go on running; the log line is written in any case.
 //
 // An error escaping a handler on another thread (an object living in a worker thread) is
@@ -52,10 +53,10 @@ private:
 
 private Q_SLOTS:
     // The reaction to an error that escaped an event handler: a critical box with the
-    // error's message, then QCoreApplication::exit(1).
+    // error's message, then the event loop ends with exit code 1.
     virtual void OnError(const Common::Error &e);
     // The reaction to a standard exception that escaped an event handler: a critical box
-    // with the catalogue's fatal-error text, then QCoreApplication::exit(1).
+    // with the catalogue's fatal-error text, then the event loop ends with 1.
     virtual void OnException(const std::exception &e);
 };
 
