@@ -83,6 +83,8 @@ private Q_SLOTS:
     void unwritable();
     void hostileTextsStayInTheirValues();
     void readsAHandWrittenLauncher();
+    void argumentsOfAHandWrittenLauncher_data();
+    void argumentsOfAHandWrittenLauncher();
     void executableFileName_data();
     void executableFileName();
 
@@ -324,6 +326,40 @@ void TestShellUtilities::readsAHandWrittenLauncher()
     QCOMPARE(result, long(EINVAL));
     Load(At(QStringLiteral("missing.desktop")), &result);
     QCOMPARE(result, long(ENOENT));
+}
+
+void TestShellUtilities::argumentsOfAHandWrittenLauncher_data()
+{
+    QTest::addColumn<QByteArray>("exec");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("plain") << QByteArray("/bin/app -a b") << L({"-a", "b"});
+    QTest::newRow("an empty argument") << QByteArray("/bin/app \"\" x") << L({"x"});
+    QTest::newRow("only an empty argument") << QByteArray("/bin/app \"\"") << QStringList();
+    QTest::newRow("empty ones around") << QByteArray("/bin/app \"\" x \"\" y \"\"") << L({"x", "y"});
+}
+
+// What Load reads from a launcher's Exec it writes back with Save, and reads again the same.
+void TestShellUtilities::argumentsOfAHandWrittenLauncher()
+{
+    QFETCH(QByteArray, exec);
+    QFETCH(QStringList, arguments);
+    const QString path = At(QStringLiteral("hand.desktop"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nExec=" + exec + '\n');
+    file.close();
+    long result = -1;
+    Shell::ShellLink link = Load(path, &result);
+    QCOMPARE(result, 0L);
+    QCOMPARE(link.Path(), QStringLiteral("/bin/app"));
+    QCOMPARE(QProcess::splitCommand(link.Arguments()), arguments);
+
+    const QString again = At(QStringLiteral("again.desktop"));
+    QCOMPARE(link.Save(reinterpret_cast<const char16_t *>(again.utf16()), false), 0L);
+    const Shell::ShellLink back = Load(again, &result);
+    QCOMPARE(result, 0L);
+    QCOMPARE(back.Path(), link.Path());
+    QCOMPARE(back.Arguments(), link.Arguments());
 }
 
 void TestShellUtilities::executableFileName_data()

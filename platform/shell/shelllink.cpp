@@ -128,12 +128,16 @@ QStringList SplitExec(const QString &command)
     return arguments;
 }
 
-// A command line that QProcess::splitCommand splits into `arguments`.
+// A command line that QProcess::splitCommand splits into `arguments`, less the empty ones:
+// splitCommand never gives an empty argument, so none has a form in a command line (and
+// SetArguments cannot have set one).
 QString JoinCommand(const QStringList &arguments)
 {
     QStringList parts;
     for (const QString &argument : arguments) {
-        if (!argument.isEmpty() && !argument.contains(QLatin1Char(' ')) && !argument.contains(QLatin1Char('"'))
+        if (argument.isEmpty())
+            continue;
+        if (!argument.contains(QLatin1Char(' ')) && !argument.contains(QLatin1Char('"'))
             && !argument.contains(QLatin1Char('\t')) && !argument.contains(QLatin1Char('\n')))
             parts << argument;
         else

@@ -62,7 +62,8 @@ public:
     QString Path() const { return target; }
     QString Description() const { return description; }
     // The arguments as a command line: after Load, the one that splits into the same
-    // arguments (quoting and runs of spaces may differ from what was set).
+    // arguments (quoting and runs of spaces may differ from what was set). An empty argument
+    // of the launcher ("" after the target) is left out: a command line has no form for one.
     QString Arguments() const { return arguments; }
     QString WorkingDirectory() const { return workingDirectory; }
     QString IconLocation(int *index) const;
