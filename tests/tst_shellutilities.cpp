@@ -336,6 +336,12 @@ void TestShellUtilities::argumentsOfAHandWrittenLauncher_data()
     QTest::newRow("an empty argument") << QByteArray("/bin/app \"\" x") << L({"x"});
     QTest::newRow("only an empty argument") << QByteArray("/bin/app \"\"") << QStringList();
     QTest::newRow("empty ones around") << QByteArray("/bin/app \"\" x \"\" y \"\"") << L({"x", "y"});
+    // White space that the launcher format does not cut at but a command line does.
+    QTest::newRow("carriage return") << QByteArray("/bin/app \"a\rb\" c") << L({"a\rb", "c"});
+    QTest::newRow("form feed") << QByteArray("/bin/app x\fy") << L({"x\fy"});
+    QTest::newRow("no-break space") << QByteArray("/bin/app a\xc2\xa0" "b") << L({"a\xc2\xa0" "b"});
+    QTest::newRow("ideographic space") << QByteArray("/bin/app \xe6\x97\xa5\xe3\x80\x80\xe6\x9c\xac")
+                                       << L({"\xe6\x97\xa5\xe3\x80\x80\xe6\x9c\xac"});
 }
 
 // What Load reads from a launcher's Exec it writes back with Save, and reads again the same.

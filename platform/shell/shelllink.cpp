@@ -137,8 +137,10 @@ QString JoinCommand(const QStringList &arguments)
     for (const QString &argument : arguments) {
         if (argument.isEmpty())
             continue;
-        if (!argument.contains(QLatin1Char(' ')) && !argument.contains(QLatin1Char('"'))
-            && !argument.contains(QLatin1Char('\t')) && !argument.contains(QLatin1Char('\n')))
+        // splitCommand cuts at every character QChar::isSpace() names: a carriage return, a
+        // form feed, a no-break space and the other Unicode spaces as well as ' ', '\t', '\n'.
+        if (!argument.contains(QLatin1Char('"'))
+            && std::none_of(argument.begin(), argument.end(), [](QChar c) { return c.isSpace(); }))
             parts << argument;
         else
             parts << QLatin1Char('"') + QString(argument).replace(QLatin1String("\""), QLatin1String("\"\"\"")) + QLatin1Char('"');
