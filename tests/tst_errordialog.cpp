@@ -10,6 +10,7 @@
 #include "collapsingpane.h"
 #include "dialogs/errordialog.h"
 #include "dialogs/errortext.h"
+#include "os/lazylibrary.h"
 #include "support/messageboxdriver.h"
 #include "support/urlrecorder.h"
 #include "support/usersandbox.h"
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void asyncFromWorkerParentGoneBeforeTheBoxShows();
     void syncFromWorkerReturnsWhenClosed();
     void syncParentGoneWhileTheBoxShows();
+    void withoutTheKnowledgeBaseLibrary_data();
+    void withoutTheKnowledgeBaseLibrary();
 
 private:
     QTemporaryDir dir;
@@ -554,6 +557,74 @@ void TestErrorDialog::syncParentGoneWhileTheBoxShows()
     QVERIFY(guard.isNull());
     QCOMPARE(watcher.shown, 1);
     QVERIFY(watcher.hadParent);
+}
+
+void TestErrorDialog::withoutTheKnowledgeBaseLibrary_data()
+{
+    QTest::addColumn<QString>("call");   // "direct", "async" or "sync"; the last two from a worker
+    QTest::addColumn<bool>("showKnowledgeBase");
+    QTest::newRow("direct, knowledge base asked for") << QStringLiteral("direct") << true;
+    QTest::newRow("direct, no knowledge base") << QStringLiteral("direct") << false;
+    QTest::newRow("async from a worker") << QStringLiteral("async") << true;
+    QTest::newRow("sync from a worker") << QStringLiteral("sync") << true;
+}
+
+// The knowledge-base library cannot be loaded: the error is shown all the same, as a box
+// without the knowledge-base part (there is no article to open and no event code), and the
+// library's failure goes to the log. Nothing is thrown: from the Async and Sync forms it
+// would land in the GUI thread's event delivery, where no caller can catch it.
+void TestErrorDialog::withoutTheKnowledgeBaseLibrary()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, showKnowledgeBase);
+    Os::LazyLibrary &kbref = Os::LazyLibrary::Named(QStringLiteral("kbref"));
+    kbref.SetFileName(dir.filePath(QStringLiteral("libnothing.so")));
+    const auto restore = qScopeGuard([&] { kbref.SetFileName(QString()); });
+    const Error error(0x0064000A, u"The backup drive is gone");
+    const int logBefore = ReadLines(logFile).size();
+    QStringList buttons;
+    QString headline;
+    bool toggle = true;
+    BoxWatcher watcher([&](MessageBoxQuery *box) {
+        buttons = ButtonRow(*box);
+        headline = ShownText(*box, "EventTitleLabel");
+        toggle = Shown(*box, "MoreButton");
+        Press("OkButton")(box);
+    });
+    QString thrown;
+    auto show = [&] {
+        try {
+            if (call == QLatin1String("async"))
+                ShowErrorDialogAsync(error, nullptr, QString(), QString(), false, showKnowledgeBase);
+            else if (call == QLatin1String("sync"))
+                ShowErrorDialogSync(error, nullptr, QString(), QString(), false, showKnowledgeBase);
+            else
+                ShowErrorDialog(error, nullptr, QString(), QString(), false, showKnowledgeBase);
+        } catch (const Error &e) {
+            thrown = QString::fromStdU16String(e.Message());
+        }
+    };
+    if (call == QLatin1String("direct")) {
+        show();
+    } else {
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            show();
+            returned = true;
+        });
+        QTRY_VERIFY(returned);
+        worker.join();
+    }
+    QTRY_COMPARE(watcher.shown, 1);
+    QCOMPARE(thrown, QString());
+    QCOMPARE(buttons, QStringList{QStringLiteral("OkButton")});
+    QVERIFY(!toggle);
+    QCOMPARE(headline, QStringLiteral("The backup drive is gone"));
+    const QStringList log = ReadLines(logFile).mid(logBefore);
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log[0].contains(QLatin1String("[ShowErrorDialog] Error 0x64000a: The backup drive is gone")), qPrintable(log[0]));
+    QVERIFY2(log[1].contains(QLatin1String(" [warning] ")), qPrintable(log[1]));
+    QVERIFY2(log[1].contains(QLatin1String("[ShowErrorDialog] Knowledge base not reached: Error 0xc8d42881")), qPrintable(log[1]));
 }
 
 int main(int argc, char **argv)

@@ -166,12 +166,23 @@ void ShowErrorDialog(const Common::Error &error, QWidget *parent, const QString 
 
     // The knowledge base: the article link (the base address unless the library names
     // another), the report, the raw data with the event code.
-    std::string link8 = MessageText(Msg::KbBaseAddress).toStdString();
-    ZuRari::GetLinkByError(error, link8, Product(), kbOption);
-    (void)ZuRari::SendSerPostQueryToKb(error, Product(), kbOption);
-    const QString link = QString::fromStdString(link8);
+    QString link;
     ZuRari::RawInfo rawInfo;
-    ZuRari::GetRawInfoByError(error, rawInfo, Product());
+    try {
+        std::string link8 = MessageText(Msg::KbBaseAddress).toStdString();
+        ZuRari::GetLinkByError(error, link8, Product(), kbOption);
+        (void)ZuRari::SendSerPostQueryToKb(error, Product(), kbOption);
+        link = QString::fromStdString(link8);
+        ZuRari::GetRawInfoByError(error, rawInfo, Product());
+    } catch (const Common::Error &failure) {
+        // The knowledge-base library cannot be loaded (or lacks a function). The error is
+        // what the user must see: it shows without the knowledge-base part, which has no
+        // article and no event code to offer. Thrown on, the failure would take the error's
+        // place, and from the Async and Sync forms it would land in the GUI thread's event
+        // delivery, where no caller can catch it.
+        VELMORA_LOG_LINE(3, "[ShowErrorDialog] Knowledge base not reached: " + ErrorFullText(failure).toUtf8());
+        showKnowledgeBase = false;
+    }
     const QString eventCode = QString::fromStdString(rawInfo.eventCode);
 
     Params params;
