@@ -85,6 +85,8 @@ private Q_SLOTS:
     void readsAHandWrittenLauncher();
     void argumentsOfAHandWrittenLauncher_data();
     void argumentsOfAHandWrittenLauncher();
+    void iconOfAHandWrittenLauncher_data();
+    void iconOfAHandWrittenLauncher();
     void executableFileName_data();
     void executableFileName();
 
@@ -366,6 +368,41 @@ void TestShellUtilities::argumentsOfAHandWrittenLauncher()
     QCOMPARE(result, 0L);
     QCOMPARE(back.Path(), link.Path());
     QCOMPARE(back.Arguments(), link.Arguments());
+}
+
+void TestShellUtilities::iconOfAHandWrittenLauncher_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("index");
+    QTest::newRow("icon and index") << QByteArray("Icon=/i.png\nX-Velmora-IconIndex=2\n") << "/i.png" << 2;
+    QTest::newRow("index before icon") << QByteArray("X-Velmora-IconIndex=3\nIcon=/i.png\n") << "/i.png" << 3;
+    QTest::newRow("icon alone") << QByteArray("Icon=/i.png\n") << "/i.png" << 0;
+    QTest::newRow("index alone") << QByteArray("X-Velmora-IconIndex=2\n") << QString() << 0;
+    QTest::newRow("index with an empty icon") << QByteArray("Icon=\nX-Velmora-IconIndex=2\n") << QString() << 0;
+}
+
+// The icon location Load reads, and again after Save.
+void TestShellUtilities::iconOfAHandWrittenLauncher()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, file);
+    QFETCH(int, index);
+    const QString path = At(QStringLiteral("hand.desktop"));
+    const QString again = At(QStringLiteral("again.desktop"));
+    QFile hand(path);
+    QVERIFY(hand.open(QIODevice::WriteOnly));
+    hand.write("[Desktop Entry]\nExec=/bin/app\n" + lines);
+    hand.close();
+    long result = -1;
+    for (const QString &read : {path, again}) {
+        Shell::ShellLink link = Load(read, &result);
+        QCOMPARE(result, 0L);
+        int readIndex = -1;
+        QCOMPARE(link.IconLocation(&readIndex), file);
+        QCOMPARE(readIndex, index);
+        QCOMPARE(link.Save(reinterpret_cast<const char16_t *>(again.utf16()), false), 0L);
+    }
 }
 
 void TestShellUtilities::executableFileName_data()

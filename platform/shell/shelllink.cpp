@@ -302,6 +302,10 @@ long ShellLink::Load(const char16_t *file)
     }
     if (!found)
         return EINVAL;
+    // The index counts icons inside the icon file: without a file it names nothing (and Save
+    // writes none).
+    if (read.iconFile.isEmpty())
+        read.iconIndex = 0;
     read.current = path;
     *this = read;
     return 0;

@@ -56,7 +56,8 @@ public:
     // becomes the object's file (CurFile).
     long Save(const char16_t *file, bool remember);
     // Reads a launcher written by Save (or by hand) into this object; fields it lacks are
-    // emptied. ENOENT when the file cannot be read, EINVAL when it holds no launcher.
+    // emptied, and an icon index without an icon file is 0. ENOENT when the file cannot be
+    // read, EINVAL when it holds no launcher.
     long Load(const char16_t *file);
 
     QString Path() const { return target; }
