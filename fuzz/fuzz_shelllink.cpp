@@ -35,9 +35,9 @@ struct Fields
 
     explicit Fields(const Shell::ShellLink &link)
         : path(link.Path()), description(link.Description()), arguments(link.Arguments()),
-          workingDirectory(link.WorkingDirectory()), iconFile(link.IconLocation(&iconIndex)),
-          showCommand(link.ShowCmd())
+          workingDirectory(link.WorkingDirectory()), showCommand(link.ShowCmd())
     {
+        iconFile = link.IconLocation(&iconIndex);
         link.GetFlags(&flags);
     }
 
@@ -119,8 +119,12 @@ void SetFields(const std::uint8_t *data, std::size_t size)
     expected.arguments = back.arguments;
     if (expected.iconFile.isEmpty())
         expected.iconIndex = 0;
-    FUZZ_CHECK(back == expected && QProcess::splitCommand(back.arguments) == QProcess::splitCommand(set.arguments),
-               set.Text() + QStringLiteral("\nread back as\n") + back.Text());
+    const QStringList setArguments = QProcess::splitCommand(set.arguments);
+    const QStringList backArguments = QProcess::splitCommand(back.arguments);
+    FUZZ_CHECK(back == expected && backArguments == setArguments,
+               set.Text() + QStringLiteral("\nread back as\n") + back.Text() + QStringLiteral("\narguments [")
+                   + setArguments.join(QStringLiteral("] [")) + QStringLiteral("]\nread back as [")
+                   + backArguments.join(QStringLiteral("] [")) + QLatin1Char(']'));
 }
 
 } // namespace
