@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <QTextCodec>
 
 #include <algorithm>
 
@@ -113,10 +114,21 @@ void PutWord(QByteArray &block, int at, quint32 value)
 bool Read(const QByteArray &source, const QString &path, QVector<Message> &messages, QString &error)
 {
     messages.clear();
-    const QStringList lines = QString::fromUtf8(source).split(QLatin1Char('\n'));
+    // Line by line, each decoded on its own, so that an error names its line. A byte-order
+    // mark, which editors write, is taken at the start of the file only.
+    const QList<QByteArray> lines = (source.startsWith("\xEF\xBB\xBF") ? source.mid(3) : source).split('\n');
+    QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
     QSet<QString> seen;
     for (int n = 0; n < lines.size(); ++n) {
-        const QString line = lines[n].trimmed();
+        // Not QString::fromUtf8: it turns bytes that are not UTF-8 into U+FFFD without a word,
+        // and its QByteArray form ends the text at a NUL byte, dropping the rest of the file.
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString text = utf8->toUnicode(lines[n].constData(), lines[n].size(), &state);
+        if (state.invalidChars || state.remainingChars) {
+            error = Error(path, n + 1, QStringLiteral("not UTF-8"));
+            return false;
+        }
+        const QString line = text.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         Message m;
