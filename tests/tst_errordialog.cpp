@@ -16,6 +16,7 @@
 #include "support/usersandbox.h"
 
 #include <QClipboard>
+#include <QDesktopWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void headlineReadsAsTheMessage();
     void f12ShowsAndTakesBackTheDescription();
     void f12WithoutPaneShowsTheToggle();
+    void f12KeepsTheBoxOnTheScreen_data();
+    void f12KeepsTheBoxOnTheScreen();
     void nullErrorHasNoDescription();
     void insertCopiesThePaneAsItReads();
     void otherKeysAreConsumed_data();
@@ -394,6 +397,54 @@ void TestErrorDialog::f12WithoutPaneShowsTheToggle()
     QVERIFY(toggle->isHidden());
     QVERIFY(!toggle->isChecked());
     QCOMPARE(Label(box, "ExtraDetailsLabel"), QString());
+}
+
+void TestErrorDialog::f12KeepsTheBoxOnTheScreen_data()
+{
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<QString>("pane");   // the pane as built; empty: none
+    std::u16string value;
+    for (int i = 0; i < 200; ++i)
+        value += u"/home/ann/Projects/file" + QString::number(i).toStdU16String() + u".txt\n";
+    const Error field(0x0064000B, u"Some files could not be read", Error(), Tag(), {{"files", value}});
+    Error chain(0x0007000D, u"Permission denied");
+    for (int i = 0; i < 40; ++i)
+        chain = Error(0x00640000 + std::uint32_t(i), u"Could not read the folder", chain);
+    QTest::newRow("a field of 200 lines, no pane") << field << QString();
+    QTest::newRow("a field of 200 lines, under a pane") << field << QStringLiteral("More<br>text");
+    QTest::newRow("a chain of 41 errors, no pane") << chain << QString();
+}
+
+// A technical description taller than the screen scrolls in the pane: the box stays within
+// the available area with the description shown, and F12 again leaves it as small as before.
+void TestErrorDialog::f12KeepsTheBoxOnTheScreen()
+{
+    QFETCH(Error, error);
+    QFETCH(QString, pane);
+    Params params;
+    params.kind = Params::Error;
+    params.buttons = Params::Ok;
+    params.extraDetails = pane;
+    ErrorDialog box(params, error, nullptr);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QRect available = QApplication::desktop()->availableGeometry(&box);
+    auto *collapsing = Child<CollapsingPane>(box, "collapsingPane");
+    QSignalSpy expanded(collapsing, &CollapsingPane::expansionFinished);
+    QTest::keyClick(&box, Qt::Key_F12);
+    QVERIFY(expanded.wait());
+    QCoreApplication::processEvents();   // the box takes its new size
+    QVERIFY2(box.frameGeometry().height() <= available.height(),
+             qPrintable(QStringLiteral("%1 high on %2").arg(box.frameGeometry().height()).arg(available.height())));
+    QVERIFY(Child<QPushButton>(box, "OkButton")->geometry().bottom() < box.height());
+    QCOMPARE(PaneText(box).right(20), ErrorTechnicalDescription(error).chopped(2).right(20));
+
+    QTest::keyClick(&box, Qt::Key_F12);
+    QCOMPARE(Label(box, "ExtraDetailsLabel"), pane);
+    const int paneHeight = Child<QWidget>(box, "page")->sizeHint().height();
+    const auto *label = Child<QLabel>(box, "ExtraDetailsLabel");
+    QVERIFY2(pane.isEmpty() || paneHeight <= label->heightForWidth(label->width()) + 64,
+             qPrintable(QStringLiteral("the pane stays %1 high").arg(paneHeight)));
 }
 
 // A null error: the unknown-error headline, and F12 has nothing to show.

@@ -36,6 +36,18 @@ void TestMessageBoxFit::boxFitsTheScreen_data()
     path.kind = Params::Error;
     path.text = QStringLiteral("Cannot read \\\\server\\share\\") + QString(300, QLatin1Char('x')) + QStringLiteral(".vhdx");
     QTest::newRow("headline: a 300-character path") << path;
+    Params longHeadline;
+    longHeadline.kind = Params::Error;
+    for (int i = 0; i < 800; ++i)
+        longHeadline.text += QStringLiteral("word%1 ").arg(i);
+    QTest::newRow("headline: 800 words") << longHeadline;
+    Params headlineAndPane = longHeadline;
+    headlineAndPane.extraDetails = QStringLiteral("More<br>text");
+    QTest::newRow("headline of 800 words over a details pane") << headlineAndPane;
+    Params headlineAndDescription = longHeadline;
+    headlineAndDescription.description = lines.join(QStringLiteral("<br>"));
+    headlineAndDescription.helpContext = 7;
+    QTest::newRow("headline of 800 words, help button and 200 lines of description") << headlineAndDescription;
     Params description;
     description.kind = Params::Error;
     description.text = QStringLiteral("Many files failed");

@@ -152,6 +152,8 @@ void ErrorDialog::OnUpdateHiddenInfo()
     ExtraDetailsLabel()->setText(pane);
     ButtonContainer *toggle = MoreDetailsToggle();
     toggle->setVisible(!pane.isEmpty());
+    // A description taller than the screen scrolls in the pane, before the pane opens to it.
+    ExtraDetailsChanged();
     if (pane.isEmpty())
         toggle->setChecked(false);
     else if (showHiddenInfo && pane != baseExtraText)

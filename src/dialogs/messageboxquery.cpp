@@ -41,7 +41,7 @@ using RichText::Filter;
 
 // A frameless scroll area for a text block too tall for the screen, `height` pixels high.
 // Only boxes that would not fit get one, so the others keep their look.
-void ScrollInPlace(QWidget *content, QBoxLayout *layout, int index, int width, int height)
+QScrollArea *ScrollInPlace(QWidget *content, QBoxLayout *layout, int index, int width, int height)
 {
     auto *area = new QScrollArea;
     area->setObjectName(content->objectName() + QLatin1String("Scroll"));
@@ -55,6 +55,7 @@ void ScrollInPlace(QWidget *content, QBoxLayout *layout, int index, int width, i
     area->setWidget(content);
     content->setAutoFillBackground(false);
     layout->insertWidget(index, area);
+    return area;
 }
 
 // Window flags of the box: a title bar with a close button only (0x0A001000).
@@ -202,40 +203,72 @@ void MessageBoxQuery::FitToScreen()
     ui->verticalLayout->getContentsMargins(&left, nullptr, &right, nullptr);
     const int textWidth = ui->verticalWidget->minimumWidth() - left - right;
 
+    // What the box needs beyond the screen is taken from the texts that can scroll, in this
+    // order: the description and details, then the headline. Each scrolls only when it is
+    // taller than the shortest scroll area (80 pixels), which would not make it smaller.
+    // The closed box's height is taken at the width the box shows with: a long headline
+    // alone would have the layout's size hint wider than that, and so lower. It is not read
+    // again once parts are moved (the layouts would still give the old figure).
+    constexpr int MinimumScroll = 80;
+    const int closedHeight = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(ui->MainWidget->minimumWidth())
+                                                           : sizeHint().height();
+    // An open details pane needs room below the box too: its text, up to the shortest scroll
+    // area, and its margins.
+    int paneTop = 0, paneBottom = 0;
+    ui->vboxLayout->getContentsMargins(nullptr, &paneTop, nullptr, &paneBottom);
+    const int paneReserve = ui->MoreButton->isHidden()
+        ? 0
+        : std::min(MinimumScroll, ui->ExtraDetailsLabel->heightForWidth(ui->ExtraDetailsLabel->maximumWidth())) + paneTop
+            + paneBottom;
+    int excess = closedHeight + paneReserve - maxHeight;
+
     // The description and details: into one scroll area, as high as leaves the rest of the
     // box on the screen.
-    const int excess = sizeHint().height() - maxHeight;
-    if (excess > 0) {
+    int textsHeight = 0;
+    for (QLabel *label : {ui->EventTextLabel, ui->EventDetailsLabel}) {
+        if (!label->isHidden())
+            textsHeight += label->heightForWidth(textWidth) + (textsHeight ? ui->verticalLayout->spacing() : 0);
+    }
+    if (excess > 0 && textsHeight > MinimumScroll) {
         auto *texts = new QWidget;
         texts->setObjectName(QStringLiteral("EventTexts"));
         auto *textsLayout = new QVBoxLayout(texts);
         textsLayout->setContentsMargins(0, 0, 0, 0);
         textsLayout->setSpacing(ui->verticalLayout->spacing());
         const int index = ui->verticalLayout->indexOf(ui->EventTextLabel);
-        int textsHeight = 0;
-        for (QLabel *label : {ui->EventTextLabel, ui->EventDetailsLabel}) {
-            if (label->isHidden())
-                continue;
-            textsHeight += label->heightForWidth(textWidth) + (textsHeight ? textsLayout->spacing() : 0);
-        }
         ui->verticalLayout->removeWidget(ui->EventTextLabel);
         ui->verticalLayout->removeWidget(ui->EventDetailsLabel);
         textsLayout->addWidget(ui->EventTextLabel);
         textsLayout->addWidget(ui->EventDetailsLabel);
-        ScrollInPlace(texts, ui->verticalLayout, index, textWidth, std::max(80, textsHeight - excess));
+        const int height = std::max(MinimumScroll, textsHeight - excess);
+        ScrollInPlace(texts, ui->verticalLayout, index, textWidth, height);
+        excess -= textsHeight - height;
         layout()->activate();
     }
 
-    // The details pane opens below all that: at most what is left under the closed box.
-    const int paneRoom = std::max(80, maxHeight - sizeHint().height());
-    const int paneWidth = ui->ExtraDetailsLabel->maximumWidth();
-    if (!ui->MoreButton->isHidden() && ui->ExtraDetailsLabel->heightForWidth(paneWidth) > paneRoom) {
-        const int index = ui->vboxLayout->indexOf(ui->ExtraDetailsLabel);
-        ui->vboxLayout->removeWidget(ui->ExtraDetailsLabel);
-        ui->ExtraDetailsLabel->setMinimumWidth(0);
-        ui->ExtraDetailsLabel->setMaximumWidth(QWIDGETSIZE_MAX);
-        ScrollInPlace(ui->ExtraDetailsLabel, ui->vboxLayout, index, paneWidth, paneRoom);
+    // A headline still too tall (an error's long message): it scrolls in what is left of it,
+    // the "?" staying beside it.
+    int headlineWidth = textWidth;
+    for (QWidget *beside : {static_cast<QWidget *>(ui->IconLabel), static_cast<QWidget *>(ui->HelpButton)}) {
+        if (!beside->isHidden())
+            headlineWidth -= beside->minimumWidth() + ui->horizontalLayout->spacing();
     }
+    const int headlineHeight = ui->EventTitleLabel->heightForWidth(headlineWidth);
+    if (excess > 0 && headlineHeight > MinimumScroll) {
+        const int index = ui->horizontalLayout->indexOf(ui->EventTitleLabel);
+        ui->horizontalLayout->removeWidget(ui->EventTitleLabel);
+        const int height = std::max(MinimumScroll, headlineHeight - excess);
+        ScrollInPlace(ui->EventTitleLabel, ui->horizontalLayout, index, headlineWidth, height);
+        excess -= headlineHeight - height;
+        layout()->activate();
+    }
+
+    // The details pane opens below all that: at most what is left under the closed box, the
+    // details toggle counted in also while it is hidden (a subclass may show it later).
+    const int toggleHeight = ui->MoreButton->isHidden() ? ui->MoreButton->minimumHeight() : 0;
+    paneRoom = std::max(MinimumScroll, paneReserve - excess - toggleHeight);
+    paneWidth = ui->ExtraDetailsLabel->maximumWidth();
+    FitPane();
 
     // A row of buttons wider than the screen wraps into rows of as many as fit, in order.
     const int rowRoom = available.width() - FrameAllowance - ui->LeftButtonsBox->sizeHint().width();
@@ -258,6 +291,25 @@ void MessageBoxQuery::FitToScreen()
         ui->Buttons->addLayout(grid);
     }
 }
+
+void MessageBoxQuery::FitPane()
+{
+    QLabel *label = ui->ExtraDetailsLabel;
+    if (!paneScroll) {
+        if (ui->MoreButton->isHidden() || label->heightForWidth(paneWidth) <= paneRoom)
+            return;
+        const int index = ui->vboxLayout->indexOf(label);
+        ui->vboxLayout->removeWidget(label);
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+        paneScroll = ScrollInPlace(label, ui->vboxLayout, index, paneWidth, paneRoom);
+        return;
+    }
+    // Scrolling already: as high as the text now needs, up to the room.
+    paneScroll->setFixedHeight(std::min(paneRoom, label->heightForWidth(label->width())));
+}
+
+void MessageBoxQuery::ExtraDetailsChanged() { FitPane(); }
 
 MessageBoxQuery::~MessageBoxQuery()
 {

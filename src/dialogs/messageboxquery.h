@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSignalMapper;
 class QTimer;
 
@@ -63,6 +64,11 @@ protected:
     // the pane, for a subclass that changes the pane after construction (ErrorDialog).
     QLabel *ExtraDetailsLabel() const;
     ButtonContainer *MoreDetailsToggle() const;
+    // To be called once the pane's text (or the toggle's visibility) has changed after
+    // construction: a text too tall for the room left on the screen below the closed box
+    // scrolls in the pane, and a pane scrolling already takes the height its text needs, up
+    // to that room.
+    void ExtraDetailsChanged();
 
     // On a language change: the button captions and, unless the caller gave one, the title
     // in the new language (the form's own texts follow through its retranslate filter).
@@ -91,6 +97,8 @@ private:
     void FitToScreen();
     // (Re)starts the count-down from its first second, or the time-out from its start.
     void StartTimer();
+    // The details pane within paneRoom (see ExtraDetailsChanged).
+    void FitPane();
 
     Ui_messagebox *ui;
     QSignalMapper *signalMapper;
@@ -109,6 +117,9 @@ private:
     unsigned int helpContext;
     int kind;
     bool callerTitle;
+    int paneRoom = 0;     // pixels left on the screen below the closed box, for the open pane
+    int paneWidth = 0;    // the pane's text width while it does not scroll
+    QScrollArea *paneScroll = nullptr;   // the pane's text scrolls in it, once too tall
 };
 
 // Shows `params` modally and returns the pressed button's value, 0 when the box was closed
