@@ -272,7 +272,7 @@ void TestUIMessenger::knowledgeBaseParagraphAndButton()
 }
 
 // Each request replaces the dialog of the one before; a dialog goes (deleteLater) at the next
-// request, OnFinished() or the messenger's end, and not before.
+// request, OnFinished(), the messenger's end or an assignment over it, and not before.
 void TestUIMessenger::oneDialogAtATime()
 {
     QList<QPointer<MessageBoxQuery>> boxes;
@@ -316,6 +316,18 @@ void TestUIMessenger::oneDialogAtATime()
     }).join();
     QTRY_VERIFY(!boxes[2]);
     QCOMPARE(response.answer, std::uint32_t(Flag::Yes));
+
+    // Assigned over, a messenger lets its dialog go as at its end; assigned a messenger that
+    // shares its dialog, it keeps it.
+    messenger = std::make_unique<UIMessenger>();
+    QVERIFY(ask());
+    QCOMPARE(boxes.size(), 4);
+    const UIMessenger sharing(*messenger);
+    *messenger = sharing;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(boxes[3]);
+    *messenger = UIMessenger();
+    QTRY_VERIFY(!boxes[3]);
 }
 
 // Two workers with a messenger each: the second box shows only after the first closed (not

@@ -49,7 +49,16 @@ void LogRequest(const Orrin::ShowMessageParams &request)
 
 UIMessenger::UIMessenger() = default;
 UIMessenger::UIMessenger(const UIMessenger &other) = default;
-UIMessenger &UIMessenger::operator=(const UIMessenger &other) = default;
+UIMessenger &UIMessenger::operator=(const UIMessenger &other)
+{
+    // The dialog held until now goes as at the messenger's end (nothing else would delete
+    // it), unless `other` shares it.
+    if (dialog != other.dialog)
+        Clear();
+    dialog = other.dialog;
+    response = other.response;
+    return *this;
+}
 
 UIMessenger::~UIMessenger()
 {

@@ -25,7 +25,8 @@ namespace VelmoraQT {
 // request at a time (callers on several threads serialise their requests), and is not
 // copied, given OnFinished() or destroyed while a ShowMessage of it is under way; between
 // requests any thread may do so. A copy shares the current dialog: whichever of the two
-// finishes first schedules its deletion.
+// finishes first schedules its deletion. A messenger assigned over schedules the deletion of
+// its dialog, unless the messenger assigned shares it.
 class UIKIT_EXT_EXPORT UIMessenger
 {
 public:
