@@ -494,6 +494,14 @@ void TestErrorDialog::insertCopiesThePaneAsItReads()
     QVERIFY(Label(longBox, "ExtraDetailsLabel").contains(QChar(0x200B)));
     QTest::keyClick(&longBox, Qt::Key_Insert);
     QCOMPARE(QGuiApplication::clipboard()->text(), path);
+
+    // A box without a pane has nothing to copy: the clipboard keeps what the user put there.
+    Params noPane;
+    noPane.kind = Params::Error;
+    ErrorDialog plainBox(noPane, error, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+    QTest::keyClick(&plainBox, Qt::Key_Insert);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
 }
 
 void TestErrorDialog::otherKeysAreConsumed_data()

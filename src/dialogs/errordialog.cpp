@@ -130,7 +130,9 @@ void ErrorDialog::keyPressEvent(QKeyEvent *event)
         OnUpdateHiddenInfo();
         break;
     case Qt::Key_Insert:
-        QGuiApplication::clipboard()->setText(PanePlainText(ExtraDetailsLabel()->text()), QClipboard::Clipboard);
+        // An empty pane has nothing to copy: the clipboard keeps what the user put there.
+        if (!ExtraDetailsLabel()->text().isEmpty())
+            QGuiApplication::clipboard()->setText(PanePlainText(ExtraDetailsLabel()->text()), QClipboard::Clipboard);
         break;
     default:
         break;   // consumed: Esc and Enter do not close the box

@@ -17,7 +17,7 @@ namespace VelmoraQT {
 //   line tag and fields of every error of the chain) below the "More details" pane's own
 //   text, opening the pane; F12 again takes it away, leaving the pane as it was built.
 // - Insert puts the pane's text, as it reads, on the clipboard (a line break of the pane is
-//   a line feed there).
+//   a line feed there); a box without a pane text leaves the clipboard as it is.
 // Every other key that reaches the box is consumed: Esc and Enter do not close it; it closes
 // through its buttons or the window's close button.
 //
