@@ -54,10 +54,6 @@ void ReadMessage(const unsigned char *block, std::uint64_t size, unsigned int n)
             ++length;
         end = at + 2 * length + 1;
         FUZZ_CHECK(end < size, QStringLiteral("UTF-16 message %1 ends outside the block").arg(n));
-        // What a caller makes of it, with the length already known (QString's own scan for
-        // the NUL runs in uninstrumented Qt code).
-        const QString wrapped = QString::fromUtf16(units, int(length));
-        FUZZ_CHECK(std::uint64_t(wrapped.size()) == length, QStringLiteral("message %1").arg(n));
     }
 }
 

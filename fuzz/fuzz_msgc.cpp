@@ -60,7 +60,7 @@ std::unique_ptr<unsigned char[]> CheckBlock(const QVector<Message> &messages, st
             std::size_t length = 0;
             while (at + 2 * length + 1 < size && units[length])
                 ++length;
-            text = QString::fromUtf16(units, int(length));
+            text = QString(reinterpret_cast<const QChar *>(units), int(length));   // as MessageText reads it
         }
         FUZZ_CHECK(text == m.text, m.id + QStringLiteral(" reads back as \"") + text + QLatin1Char('"'));
         FUZZ_CHECK(m.narrow || text.isValidUtf16(), m.id);

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void badCatalogueKeepsEnglish_data();
     void badCatalogueKeepsEnglish();
     void oldTextsStayReadable();
+    void textsTakenAsTheyAre_data();
+    void textsTakenAsTheyAre();
     void lookupsRaceWithLanguageChanges();
 
 private:
@@ -173,6 +175,32 @@ void TestCatalogue::oldTextsStayReadable()
     QCOMPARE(MessageText(Msg::ColumnSize), QStringLiteral("größe"));
     ResourceApi::SetLanguage(QStringLiteral("en_US"));
     QCOMPARE(QString::fromUtf16(first), QStringLiteral("Größe"));
+}
+
+void TestCatalogue::textsTakenAsTheyAre_data()
+{
+    QTest::addColumn<ushort>("first");
+    QTest::newRow("letter") << ushort('g');
+    // Units that QString::fromUtf16 reads as a byte-order mark: the text must keep them.
+    QTest::newRow("zero width no-break space") << ushort(0xFEFF);
+    QTest::newRow("swapped byte-order mark") << ushort(0xFFFE);
+}
+
+// A catalogue text is its units as they are, also when the first looks like a byte-order mark.
+void TestCatalogue::textsTakenAsTheyAre()
+{
+    QFETCH(ushort, first);
+    const QString language = QStringLiteral("de_first_%1").arg(first, 4, 16, QLatin1Char('0'));
+    QByteArray block = German();
+    const int slot = int(static_cast<quint32>(Msg::ColumnSize));
+    const int text = slot + int(Word(block, slot));
+    block[text] = char(first & 0xFF);   // in place of the G of "Größe"
+    block[text + 1] = char(first >> 8);
+    Install(language, block);
+    ResourceApi::SetLanguage(language);
+    const QString got = MessageText(Msg::ColumnSize);
+    ResourceApi::SetLanguage(QStringLiteral("en_US"));
+    QCOMPARE(got, QChar(first) + QStringLiteral("röße"));
 }
 
 void TestCatalogue::lookupsRaceWithLanguageChanges()

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace VelmoraQT::Catalogue {
@@ -190,7 +191,11 @@ namespace VelmoraQT {
 QString MessageText(MessageId id)
 {
     const auto *text = static_cast<const char16_t *>(Catalogue::Lookup(id));
-    return text ? QString::fromUtf16(text, -1) : QString();
+    if (!text)
+        return QString();
+    // The units as they are. QString::fromUtf16 would take a leading U+FEFF for a byte-order
+    // mark and drop it, and a leading U+FFFE for a swapped one and swap every unit after it.
+    return QString(reinterpret_cast<const QChar *>(text), int(std::char_traits<char16_t>::length(text)));
 }
 
 const char *MessageText8(MessageId id)

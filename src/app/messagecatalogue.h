@@ -41,7 +41,8 @@ UIKIT_EXT_EXPORT bool IsValidBlock(const void *block, std::uint64_t size);
 
 } // namespace Catalogue
 
-// A UTF-16 text of the catalogue as a QString (empty when there is no text).
+// A UTF-16 text of the catalogue as a QString, its units as they are (empty when there is
+// no text).
 UIKIT_EXT_EXPORT QString MessageText(MessageId id);
 // An 8-bit entry of the catalogue ("" when there is no text).
 UIKIT_EXT_EXPORT const char *MessageText8(MessageId id);
