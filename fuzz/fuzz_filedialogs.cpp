@@ -42,6 +42,12 @@ public:
 
 ScriptedDialog dialog;
 
+// `n` UTF-16 units as they are, whatever the first one is.
+QString Units(const char16_t *units, std::size_t n)
+{
+    return QString(reinterpret_cast<const QChar *>(units), int(n));
+}
+
 // The texts of the file buffer as its format describes them: the first text alone, or with
 // `list` the texts up to the empty one. No answer when a text, or the list, is not closed
 // inside the buffer.
@@ -57,7 +63,7 @@ QStringList Expected(const std::vector<char16_t> &buffer, bool list)
             return QStringList();
         if (end == start)
             break;
-        texts << QString::fromUtf16(buffer.data() + start, int(end - start));
+        texts << Units(buffer.data() + start, end - start);
         if (!list)
             break;
         start = end + 1;
@@ -139,7 +145,24 @@ void Filters(const std::uint8_t *data, std::size_t size)
     std::unique_ptr<char16_t[]> buffer(new char16_t[units + 2]);
     std::memcpy(buffer.get(), data, units * 2);
     buffer[units] = buffer[units + 1] = 0;
-    for (const auto &entry : Dialogs::QtFileDialogBackend::ReadFilters(buffer.get())) {
+    // The pairs the buffer holds: "label NUL patterns NUL" until an empty label or patterns.
+    QList<QPair<QString, QString>> pairs;
+    for (std::size_t at = 0;;) {
+        std::size_t end = at;
+        while (buffer[end])
+            ++end;
+        if (end == at || !buffer[end + 1])
+            break;
+        const QString label = Units(buffer.get() + at, end - at);
+        at = end + 1;
+        for (end = at; buffer[end];)
+            ++end;
+        pairs.append(qMakePair(label, Units(buffer.get() + at, end - at)));
+        at = end + 1;
+    }
+    const QList<QPair<QString, QString>> entries = Dialogs::QtFileDialogBackend::ReadFilters(buffer.get());
+    FUZZ_CHECK(entries == pairs, QStringLiteral("%1 entries read, %2 in the buffer").arg(entries.size()).arg(pairs.size()));
+    for (const auto &entry : entries) {
         FUZZ_CHECK(!entry.first.isEmpty() && !entry.second.isEmpty(), entry.first + QLatin1Char('|') + entry.second);
         QStringList globs;
         for (const QString &pattern : entry.second.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

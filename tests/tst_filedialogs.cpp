@@ -1,6 +1,7 @@
 #include "support/usersandbox.h"
 #include "util/filedialogs.h"
 
+#include "common/utf16text.h"
 #include "dialogs/openfilename.h"
 #include "dialogs/qtfiledialogbackend.h"
 
@@ -127,7 +128,7 @@ QStringList L(std::initializer_list<const char *> texts)
 
 QString Q(const std::u16string &text)
 {
-    return QString::fromUtf16(text.data(), int(text.size()));
+    return Common::Utf16Text(text.data(), int(text.size()));
 }
 
 // The modal file dialog once it is shown, then `act` on it.
@@ -162,6 +163,8 @@ private Q_SLOTS:
     void record();
     void recordWithoutParentOrDirectory();
     void filterBuffer();
+    void readFilters_data();
+    void readFilters();
     void answers_data();
     void answers();
     void writeFileNames_data();
@@ -328,6 +331,31 @@ void TestFileDialogs::filterBuffer()
     QVERIFY(!none.hasDefaultExtension);
 }
 
+void TestFileDialogs::readFilters_data()
+{
+    QTest::addColumn<std::u16string>("buffer");   // closed with two more NULs
+    QTest::addColumn<QStringList>("entries");      // label, patterns, label, patterns, ...
+    QTest::newRow("two entries") << u"Text\0*.txt\0All\0*.*"s << L({"Text", "*.txt", "All", "*.*"});
+    QTest::newRow("a label without patterns ends the list") << u"Text\0*.txt\0Alone"s << L({"Text", "*.txt"});
+    // Units that QString::fromUtf16 reads as byte-order marks begin a text like any other.
+    QTest::newRow("label begins with U+FEFF") << u"\uFEFFText\0*.txt\0All\0*.*"s
+                                              << QStringList{QStringLiteral("\uFEFFText"), QStringLiteral("*.txt"),
+                                                             QStringLiteral("All"), QStringLiteral("*.*")};
+    QTest::newRow("label is U+FFFE") << u"\uFFFE\0*.txt"s << QStringList{QStringLiteral("\uFFFE"), QStringLiteral("*.txt")};
+    QTest::newRow("patterns begin with U+FFFE") << u"Text\0\uFFFE*.txt"s
+                                                << QStringList{QStringLiteral("Text"), QStringLiteral("\uFFFE*.txt")};
+}
+
+void TestFileDialogs::readFilters()
+{
+    QFETCH(std::u16string, buffer);
+    buffer += u"\0\0"s;
+    QStringList entries;
+    for (const auto &entry : Dialogs::QtFileDialogBackend::ReadFilters(buffer.data()))
+        entries << entry.first << entry.second;
+    QTEST(entries, "entries");
+}
+
 void TestFileDialogs::answers_data()
 {
     QTest::addColumn<Function>("function");
@@ -348,6 +376,12 @@ void TestFileDialogs::answers_data()
     QTest::newRow("list: files in the root") << OpenListEx << true << u"/\0a\0b\0\0"s << none << L({"/a", "/b"});
     QTest::newRow("list: names below the folder") << OpenListEx << true << u"/d\0x/a\0y/b\0\0"s << none
                                                   << L({"/d/x/a", "/d/y/b"});
+    // Units that QString::fromUtf16 reads as byte-order marks begin a name like any other.
+    QTest::newRow("open: path begins with U+FFFE") << OpenEx << true << u"\uFFFEdata/a\0"s << none
+                                                   << QStringList{QStringLiteral("\uFFFEdata/a")};
+    QTest::newRow("list: names begin with U+FEFF and U+FFFE")
+        << OpenListEx << true << u"/d\0\uFEFFa\0\uFFFEb\0\0"s << none
+        << QStringList{QStringLiteral("/d/\uFEFFa"), QStringLiteral("/d/\uFFFEb")};
 
     // Answers no dialog should give: each has one defined result, read inside the buffer.
     QTest::newRow("open: accepted, empty") << OpenEx << true << u"\0"s << none << QStringList();

@@ -1,5 +1,7 @@
 #include "dialogs/qtfiledialogbackend.h"
 
+#include "common/utf16text.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -12,12 +14,6 @@
 namespace Dialogs {
 
 namespace {
-
-// A NUL-terminated text of the record; null is empty.
-QString Text(const char16_t *text)
-{
-    return text ? QString::fromUtf16(text) : QString();
-}
 
 // The patterns QFileDialog takes from the name filter `filter`: after collapsing white space,
 // those between the last parentheses when the text has the form "label (patterns)" and they
@@ -45,7 +41,7 @@ QString InitialFile(const OpenFileName &record)
 {
     const char16_t *begin = record.lpstrFile;
     const char16_t *end = std::find(begin, begin + record.nMaxFile, u'\0');
-    return QString::fromUtf16(begin, int(end - begin));
+    return Common::Utf16Text(begin, int(end - begin));
 }
 
 } // namespace
@@ -56,11 +52,11 @@ QList<QPair<QString, QString>> QtFileDialogBackend::ReadFilters(const char16_t *
     if (!filter)
         return entries;
     while (*filter) {
-        const QString label = QString::fromUtf16(filter);
+        const QString label = Common::Utf16Text(filter);
         filter += label.size() + 1;
         if (!*filter)
             break;
-        const QString patterns = QString::fromUtf16(filter);
+        const QString patterns = Common::Utf16Text(filter);
         filter += patterns.size() + 1;
         entries.append(qMakePair(label, patterns));
     }
@@ -118,7 +114,7 @@ std::unique_ptr<QFileDialog> QtFileDialogBackend::Build(Kind kind, const OpenFil
     // The label carries its own pattern list, as the caller wrote it: only that is shown.
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);
 
-    const QString title = Text(record.lpstrTitle);
+    const QString title = Common::Utf16Text(record.lpstrTitle);
     if (!title.isEmpty())
         dialog->setWindowTitle(title);
 
@@ -143,7 +139,7 @@ std::unique_ptr<QFileDialog> QtFileDialogBackend::Build(Kind kind, const OpenFil
             dialog->selectNameFilter(filters.at(index));
         }
     }
-    dialog->setDefaultSuffix(Text(record.lpstrDefExt));
+    dialog->setDefaultSuffix(Common::Utf16Text(record.lpstrDefExt));
 
     // The file text may name a folder, a file in a folder, or a path below folders that do
     // not exist yet: the dialog opens in the deepest folder that exists, with the rest of
@@ -159,7 +155,7 @@ std::unique_ptr<QFileDialog> QtFileDialogBackend::Build(Kind kind, const OpenFil
         if (!rest.isEmpty() && rest != QLatin1String("."))
             dialog->selectFile(rest);
     } else {
-        const QFileInfo initialDir(Text(record.lpstrInitialDir));
+        const QFileInfo initialDir(Common::Utf16Text(record.lpstrInitialDir));
         if (!initialDir.filePath().isEmpty() && initialDir.isDir())
             dialog->setDirectory(initialDir.absoluteFilePath());
     }

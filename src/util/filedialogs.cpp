@@ -2,6 +2,7 @@
 
 #include "app/messagecatalogue.h"
 
+#include "common/utf16text.h"
 #include "dialogs/openfilename.h"
 
 #include <QDir>
@@ -108,7 +109,7 @@ public:
                 return QStringList();
             if (stop == at)
                 return texts;   // the empty text: the list's close, or no answer
-            texts << QString::fromUtf16(at, int(stop - at));
+            texts << Common::Utf16Text(at, int(stop - at));   // a name may begin with U+FEFF
             if (!list)
                 return texts;
             at = stop + 1;
