@@ -4,9 +4,10 @@
 // Properties:
 // - Reading a description makes at most the one icon handle it returns: after the handle
 //   is destroyed, no more handles are alive than before.
-// - The icon location parser cuts a location at its last comma exactly when the text after
-//   it is an integer (spaces around it allowed), and returns that integer; otherwise it
-//   leaves the text as it was and returns 0. It never writes past the text's NUL.
+// - The icon location parser cuts a location (any UTF-16 units) at its last comma exactly
+//   when the text after it is an integer (spaces around it allowed), and returns that
+//   integer; otherwise it leaves the text as it was and returns 0. It never writes past the
+//   text's NUL.
 //
 // The scratch folder is the working folder and holds a picture "icon.png", so that a
 // description naming "icon.png,0" reaches the icon's extraction.
@@ -22,27 +23,38 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
 const QString LibraryName = QStringLiteral("Fuzzing.library-ms");
 QString descriptionFile;
 
+// `n` UTF-16 units as they are, whatever the first one is.
+QString Units(const char16_t *units, std::size_t n)
+{
+    return QString(reinterpret_cast<const QChar *>(units), int(n));
+}
+
+// The input's UTF-16 units up to the first NUL are a location, any units at all.
 void IconLocation(const std::uint8_t *data, std::size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
-    const QString before = text.left(text.indexOf(QChar(0)));   // the text up to its NUL
-    const std::size_t units = std::size_t(before.size());
-    std::unique_ptr<char16_t[]> location(new char16_t[units + 1]);
-    std::memcpy(location.get(), before.utf16(), units * 2);
+    std::size_t units = 0;
+    std::unique_ptr<char16_t[]> location(new char16_t[size / 2 + 1]);
+    for (; units < size / 2; ++units) {
+        std::memcpy(&location[units], data + 2 * units, 2);
+        if (!location[units])
+            break;
+    }
     location[units] = 0;
+    const QString before = Units(location.get(), units);
     const int index = Shell::PathParseIconLocationW(location.get());
 
     const int comma = before.lastIndexOf(QLatin1Char(','));
     bool isNumber = false;
     const int number = comma < 0 ? 0 : before.mid(comma + 1).trimmed().toInt(&isNumber);
     const QString expected = isNumber ? before.left(comma) : before;
-    const QString after = QString::fromUtf16(location.get());
+    const QString after = Units(location.get(), std::char_traits<char16_t>::length(location.get()));
     FUZZ_CHECK(index == (isNumber ? number : 0) && after == expected,
                QStringLiteral("%1 and \"%2\" from \"%3\"").arg(index).arg(after, before));
 }

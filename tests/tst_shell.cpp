@@ -1,6 +1,7 @@
 #include "support/fifoguard.h"
 #include "support/usersandbox.h"
 
+#include "common/utf16text.h"
 #include "dir/native_dir.h"
 #include "shell/itemidlist.h"
 #include "shell/shellcalls.h"
@@ -177,6 +178,9 @@ void TestShell::expandEnvironment_data()
     QTest::newRow("lone percent") << "100% sure" << "100% sure";
     QTest::newRow("empty name") << "a%%b" << "a%%b";
     QTest::newRow("letter case is exact") << "%shell_test_a%" << "%shell_test_a%";
+    // Units that QString::fromUtf16 reads as byte-order marks begin a text like any other.
+    QTest::newRow("begins with U+FEFF") << QStringLiteral("\uFEFF%SHELL_TEST_A%") << QStringLiteral("\uFEFFalpha");
+    QTest::newRow("begins with U+FFFE") << QStringLiteral("\uFFFE%SHELL_TEST_A%/x") << QStringLiteral("\uFFFEalpha/x");
 }
 
 void TestShell::expandEnvironment()
@@ -186,7 +190,7 @@ void TestShell::expandEnvironment()
     char16_t buffer[260];
     const std::uint32_t units = ExpandEnvironmentStringsW(Utf16(source), buffer, 260);
     QCOMPARE(units, std::uint32_t(expected.size() + 1));
-    QCOMPARE(QString::fromUtf16(buffer), expected);
+    QCOMPARE(Common::Utf16Text(buffer), expected);
 }
 
 void TestShell::parseIconLocation_data()
@@ -201,6 +205,10 @@ void TestShell::parseIconLocation_data()
     QTest::newRow("comma in the path, no index") << "/pic,tures/a.png" << 0 << "/pic,tures/a.png";
     QTest::newRow("comma in the path and an index") << "/pic,tures/a.png,2" << 2 << "/pic,tures/a.png";
     QTest::newRow("empty") << "" << 0 << "";
+    // Units that QString::fromUtf16 reads as byte-order marks: the cut is still at the comma.
+    QTest::newRow("begins with U+FEFF") << QStringLiteral("\uFEFFC:\\icons,a.ico, 3") << 3
+                                        << QStringLiteral("\uFEFFC:\\icons,a.ico");
+    QTest::newRow("begins with U+FFFE") << QStringLiteral("\uFFFEx.png,2") << 2 << QStringLiteral("\uFFFEx.png");
 }
 
 void TestShell::parseIconLocation()
@@ -210,7 +218,7 @@ void TestShell::parseIconLocation()
     QFETCH(QString, file);
     std::u16string text = location.toStdU16String();
     QCOMPARE(PathParseIconLocationW(text.data()), index);
-    QCOMPARE(QString::fromUtf16(text.c_str()), file);
+    QCOMPARE(Common::Utf16Text(text.c_str()), file);
 }
 
 void TestShell::itemIdListFromPath()

@@ -2,6 +2,8 @@
 
 #include "shell/shellcalls.h"
 
+#include "common/utf16text.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -13,7 +15,7 @@ std::uint32_t ExpandEnvironmentStringsW(const char16_t *source, char16_t *buffer
     CountCall(ShellCall::ExpandEnvironmentStrings);
     if (!source)
         return 0;
-    const QString text = QString::fromUtf16(source);
+    const QString text = Common::Utf16Text(source);
     QString out;
     out.reserve(text.size());
     int at = 0;
@@ -49,7 +51,8 @@ int PathParseIconLocationW(char16_t *location)
     CountCall(ShellCall::PathParseIconLocation);
     if (!location)
         return 0;
-    const QString text = QString::fromUtf16(location);
+    // Read as the units stand: the comma's index must be its index in `location`.
+    const QString text = Common::Utf16Text(location);
     const int comma = text.lastIndexOf(QLatin1Char(','));
     if (comma < 0)
         return 0;
