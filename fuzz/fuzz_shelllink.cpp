@@ -113,7 +113,14 @@ void SetFields(const std::uint8_t *data, std::size_t size)
     link.SetIconLocation(Units(parts.value(4)), parts.value(5).size() - 1);
     link.SetShowCmd(parts.value(6).size());
     link.SetFlags(std::uint32_t(parts.value(7).size()));
-    const Fields set(link);
+    // The fields as given: the object keeps each text as it is.
+    Fields set(link);
+    set.path = parts.value(0);
+    set.arguments = parts.value(1);
+    set.description = parts.value(2);
+    set.workingDirectory = parts.value(3);
+    set.iconFile = parts.value(4);
+    FUZZ_CHECK(Fields(link) == set, Fields(link).Text() + QStringLiteral("\nwere set as\n") + set.Text());
     const Fields back = SavedAndLoaded(link);
     Fields expected = set;
     expected.arguments = back.arguments;

@@ -282,6 +282,7 @@ void TestShellUtilities::hostileTextsStayInTheirValues()
         QStringLiteral("\"quoted\" and \"\"\"triple\"\"\""), QStringLiteral("$(id) `id` ${HOME}"), QStringLiteral("%f %% %"),
         QStringLiteral("a=b\n[Desktop Entry]\nExec=evil"), QStringLiteral("#comment"), QStringLiteral("\\s\\t\\\\"),
         QStringLiteral("Grüße, 日本語, \U0001F4BE"), QStringLiteral("'single' ~ < > | & ; * ? ( )"),
+        QStringLiteral("\uFEFFbegins with what reads as a byte-order mark"), QStringLiteral("\uFFFEand a swapped one"),
     };
     const QString path = At(QStringLiteral("Tricky.desktop"));
     for (const QString &text : tricky) {

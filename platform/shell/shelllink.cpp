@@ -1,5 +1,7 @@
 #include "shell/shelllink.h"
 
+#include "common/utf16text.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,9 +20,10 @@ const QLatin1String IconIndexKey("X-Velmora-IconIndex");
 const QLatin1String ShowCommandKey("X-Velmora-ShowCommand");
 const QLatin1String FlagsKey("X-Velmora-LinkFlags");
 
+// As the units stand: a text may begin with U+FEFF or U+FFFE (see Common::Utf16Text).
 QString Text(const char16_t *text)
 {
-    return text ? QString::fromUtf16(text) : QString();
+    return Common::Utf16Text(text);
 }
 
 // A value of the launcher format's string type: a backslash, a line break, a tab or a
