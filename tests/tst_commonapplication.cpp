@@ -43,6 +43,7 @@ private Q_SLOTS:
     void commonErrorShowsItsMessageAndEnds();
     void nullErrorShowsAnEmptyBox();
     void messageShowsAsItIs();
+    void errorsWhileTheBoxIsOpenOpenNoMoreBoxes();
     void qCommonErrorShowsItsErrorAndEnds();
     void qStdExceptionShowsOnlyTheFatalText();
     void sentEventIsReportedNotHandled();
@@ -155,6 +156,23 @@ void TestCommonApplication::qStdExceptionShowsOnlyTheFatalText()
     QVERIFY2(LogLines().last().endsWith(QLatin1String(LogPrefix)
                                         + QStringLiteral("QStdException occurred: index 12 out of range 0..11")),
              qPrintable(LogLines().last()));
+}
+
+// Errors caught while the reaction's box is open (its loop delivers the events still queued)
+// are logged, one line each, and open no box inside the box: one box per error, each in the
+// loop of the one before, left the GUI thread no way back to input or timers, and a stream of
+// errors grew the stack until the process crashed.
+void TestCommonApplication::errorsWhileTheBoxIsOpenOpenNoMoreBoxes()
+{
+    ThrowingReceiver receiver([] { throw Error(0x00640005, u"again"); });
+    const int before = LogLines().size();
+    ModalBoxCloser user;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    const ExitAfter deadline(20000, 99);
+    QCOMPARE(QCoreApplication::exec(), 1);
+    QCOMPARE(user.mostOpen, 1);
+    QCOMPARE(LogLines().size(), before + 3);
 }
 
 // Sent directly before the event loop runs (as while a program starts up): the guard

@@ -8,6 +8,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cstdlib>
@@ -21,6 +22,9 @@ namespace {
 
 // What notify caught.
 enum class Caught { Error, QError, StdException };
+
+// A reaction (OnError, OnException) is running on the GUI thread. GUI thread only.
+bool reactionRunning = false;
 
 // Asks the event loop to end with `code`. QCoreApplication::exit ends only loops that run:
 // called before the program's loop has started (an error in an event sent while the program
@@ -107,6 +111,19 @@ bool CommonApplication::notify(QObject *receiver, QEvent *event)
 
 void CommonApplication::React(int caught, const Common::Error &error, const std::exception *exception)
 {
+    // Reactions never nest. One that opens a box runs a modal loop, which delivers the events
+    // still queued: reacting there to each error caught would open a box inside the box, one
+    // per error, and a stream of them (a worker's handler failing again and again) would keep
+    // the GUI thread from ever getting back to input or timers while the stack grew until the
+    // process crashed. An error caught meanwhile has its log line; only the exit a
+    // QCommonError asks for is kept.
+    if (reactionRunning) {
+        if (Caught(caught) == Caught::QError)
+            EndEventLoop(1);
+        return;
+    }
+    reactionRunning = true;
+    const auto reacted = qScopeGuard([] { reactionRunning = false; });
     switch (Caught(caught)) {
     case Caught::Error:
         OnError(error);

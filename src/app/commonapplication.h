@@ -32,6 +32,11 @@ namespace VelmoraQT {
 // An error escaping a handler on another thread (an object living in a worker thread) is
 // logged there; its reaction runs on the GUI thread, later (the boxes are widgets).
 //
+// Reactions never nest: an error caught while a reaction is running (its box is open, and its
+// modal loop delivers the events still queued) is logged but gets no reaction of its own, so
+// errors coming one after another do not stack a box inside each box; only the exit a
+// QCommonError asks for still happens.
+//
 // Only events that pass through notify() are guarded: an exception thrown inside Qt's own
 // processing outside an event handler is not. Qt's event dispatch is not exception-safe in
 // general; the guard is the product's way of keeping a thrown error from ending the process.

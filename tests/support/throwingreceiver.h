@@ -13,6 +13,7 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 // For the tests of CommonApplication: a receiver whose event handler throws, and a user who
@@ -60,6 +61,10 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
+            int open = 0;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                open += qobject_cast<QMessageBox *>(window) && window->isVisible() ? 1 : 0;
+            mostOpen = std::max(mostOpen, open);
             ++shown;
             title = box->windowTitle();
             text = box->text();
@@ -76,6 +81,7 @@ public:
     }
 
     int shown = 0;
+    int mostOpen = 0;   // the most boxes open at once
     QString title;
     QString text;
     QString shownText;   // the text as it reads on the screen
