@@ -57,8 +57,8 @@ private:
 // article is and the error's event code. `kbOption` goes to the knowledge-base calls as it is.
 //
 // When kbref cannot be loaded (or lacks a function), the box shows without the
-// knowledge-base part (an Ok button, no pane; nothing is reported) and the library's error
-// goes to the product log at severity 3 ("warning"); nothing is thrown.
+// knowledge-base part (an Ok button, no pane) and the library's error goes to the product
+// log at severity 3 ("warning"); nothing is thrown.
 UIKIT_EXT_EXPORT void ShowErrorDialog(const Common::Error &error, QWidget *parent, const QString &title,
                                       const QString &text, bool kbOption, bool showKnowledgeBase);
 
