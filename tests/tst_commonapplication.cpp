@@ -164,15 +164,33 @@ void TestCommonApplication::qStdExceptionShowsOnlyTheFatalText()
 // errors grew the stack until the process crashed.
 void TestCommonApplication::errorsWhileTheBoxIsOpenOpenNoMoreBoxes()
 {
-    ThrowingReceiver receiver([] { throw Error(0x00640005, u"again"); });
-    const int before = LogLines().size();
-    ModalBoxCloser user;
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
     const ExitAfter deadline(20000, 99);
+    {
+        ThrowingReceiver receiver([] { throw Error(0x00640005, u"again"); });
+        const int before = LogLines().size();
+        ModalBoxCloser user;
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        QCOMPARE(QCoreApplication::exec(), 1);
+        QCOMPARE(user.mostOpen, 1);
+        QCOMPARE(LogLines().size(), before + 3);
+    }
+
+    // A QCommonError caught meanwhile ends the loop once the open box has been answered, not
+    // by closing the box under the user's eyes.
+    int thrown = 0;
+    ThrowingReceiver mixed([&] {
+        if (thrown++ == 0)
+            throw Error(0x00640006, u"first");
+        throw QCommonError(Error(0x00640007, u"second"));
+    });
+    ModalBoxCloser reader;
+    QCoreApplication::postEvent(&mixed, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&mixed, new QEvent(QEvent::User));
     QCOMPARE(QCoreApplication::exec(), 1);
-    QCOMPARE(user.mostOpen, 1);
-    QCOMPARE(LogLines().size(), before + 3);
+    QCOMPARE(thrown, 2);
+    QCOMPARE(reader.shown, 1);
+    QCOMPARE(reader.text, QStringLiteral("first"));
 }
 
 // Sent directly before the event loop runs (as while a program starts up): the guard

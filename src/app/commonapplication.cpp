@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace VelmoraQT {
 
@@ -23,8 +24,10 @@ namespace {
 // What notify caught.
 enum class Caught { Error, QError, StdException };
 
-// A reaction (OnError, OnException) is running on the GUI thread. GUI thread only.
+// A reaction (OnError, OnException) is running on the GUI thread, and a QCommonError caught
+// meanwhile asks the loop to end once it is over. GUI thread only.
 bool reactionRunning = false;
+bool exitAfterReaction = false;
 
 // Asks the event loop to end with `code`. QCoreApplication::exit ends only loops that run:
 // called before the program's loop has started (an error in an event sent while the program
@@ -116,14 +119,19 @@ void CommonApplication::React(int caught, const Common::Error &error, const std:
     // per error, and a stream of them (a worker's handler failing again and again) would keep
     // the GUI thread from ever getting back to input or timers while the stack grew until the
     // process crashed. An error caught meanwhile has its log line; only the exit a
-    // QCommonError asks for is kept.
+    // QCommonError asks for is kept, for when the running reaction is over (its box answered,
+    // not closed under the user's eyes).
     if (reactionRunning) {
         if (Caught(caught) == Caught::QError)
-            EndEventLoop(1);
+            exitAfterReaction = true;
         return;
     }
     reactionRunning = true;
-    const auto reacted = qScopeGuard([] { reactionRunning = false; });
+    const auto reacted = qScopeGuard([] {
+        reactionRunning = false;
+        if (std::exchange(exitAfterReaction, false))
+            EndEventLoop(1);
+    });
     switch (Caught(caught)) {
     case Caught::Error:
         OnError(error);

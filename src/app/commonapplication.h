@@ -35,7 +35,7 @@ namespace VelmoraQT {
 // Reactions never nest: an error caught while a reaction is running (its box is open, and its
 // modal loop delivers the events still queued) is logged but gets no reaction of its own, so
 // errors coming one after another do not stack a box inside each box; only the exit a
-// QCommonError asks for still happens.
+// QCommonError asks for still happens, once the running reaction is over.
 //
 // Only events that pass through notify() are guarded: an exception thrown inside Qt's own
 // processing outside an event handler is not. Qt's event dispatch is not exception-safe in
