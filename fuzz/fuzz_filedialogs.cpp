@@ -2,13 +2,13 @@
 // read by getOpenFileNameEx, getOpenFileNameListEx and getSaveFileNameEx; the dialog's own
 // writer (Dialogs::WriteFileNames) and reader of filter buffers (ReadFilters, NameFilter).
 //
-// The first byte of an input chooses the mode, the rest are UTF-16 units:
-//   mode & 3 == 0, 1, 2   the units fill the file buffer of an open, multi-selection open or
-//                         save dialog that reports success; with bit 2 the rest of the
-//                         buffer is filled with 'x', so that the answer can run into its end
-//   mode & 3 == 3, bit 2  clear: the units (UTF-8 bytes here), line by line, are the paths a
-//                         user chose, written with WriteFileNames and read back
-//                         set: the units, closed with two NULs, are a filter buffer
+// The first byte of an input chooses what the rest is:
+//   mode & 3 == 0, 1, 2   UTF-16 units that fill the file buffer of an open, multi-selection
+//                         open or save dialog that reports success; with bit 2 the rest of
+//                         the buffer is filled with 'x', so that the answer can run into its end
+//   mode & 7 == 3         UTF-8 text whose lines are the paths a user chose, written with
+//                         WriteFileNames and read back
+//   mode & 7 == 7         UTF-16 units, closed with two NULs: a filter buffer
 //
 // Properties: a buffer that parses gives paths without NUL characters, and exactly those
 // the buffer's format describes (an independent reading of it below); paths written with
