@@ -72,6 +72,7 @@ private Q_SLOTS:
     void asyncReturnsAtOnce();
     void asyncParentGoneBeforeTheBoxShows();
     void asyncFromWorkerParentGoneBeforeTheBoxShows();
+    void asyncBoxesShowOneAfterTheOther();
     void syncFromWorkerReturnsWhenClosed();
     void syncParentGoneWhileTheBoxShows();
     void withoutTheKnowledgeBaseLibrary_data();
@@ -290,6 +291,40 @@ void TestShowErrorDialog::asyncFromWorkerParentGoneBeforeTheBoxShows()
     QVERIFY(guard.isNull());
     QVERIFY(!watcher.hadParent);
     QCOMPARE(watcher.thread, QCoreApplication::instance()->thread());
+}
+
+// Async requests show one box at a time, in the order asked: each box runs a modal loop,
+// which delivers the next queued request; shown there, every box opened inside the one
+// before, and a worker reporting failure after failure left the GUI thread opening boxes
+// inside boxes, starved of input and timers.
+void TestShowErrorDialog::asyncBoxesShowOneAfterTheOther()
+{
+    // A box answered is hidden at once: every box found showing is a new one (a watcher that
+    // remembers boxes by address would miss one built where the one before was).
+    QStringList headlines;
+    int mostOpen = 0;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        QList<ErrorDialog *> open;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<ErrorDialog *>(window); box && box->isVisible())
+                open << box;
+        }
+        mostOpen = std::max(mostOpen, int(open.size()));
+        if (open.isEmpty())
+            return;
+        headlines << ShownText(*open.last(), "EventTitleLabel");
+        Press("OkButton")(open.last());
+    });
+    user.start(5);
+    std::thread worker([] {
+        for (const char16_t *message : {u"first", u"second", u"third"})
+            ShowErrorDialogAsync(Error(0x0064000C, message), nullptr, QString(), QString(), false, false);
+    });
+    worker.join();
+    QTRY_COMPARE(headlines.size(), 3);
+    QCOMPARE(mostOpen, 1);
+    QCOMPARE(headlines, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
 }
 
 // Sync from a worker: the box runs on the GUI thread over the worker's parent, and the worker

@@ -17,10 +17,13 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <string>
 
 Q_LOGGING_CATEGORY(lcErrorDialog, "velmora.uikit.errordialog")
@@ -110,6 +113,30 @@ std::shared_ptr<ApplicationCommand> ShowCommand(const Common::Error &error, QWid
 {
     return MakeFunctionCommand(&ShowWithGuardedParent, error, QPointer<QWidget>(parent), title, text, kbOption,
                                showKnowledgeBase);
+}
+
+// The boxes asked for by ShowErrorDialogAsync, shown one after the other. Each box runs a
+// modal loop, which delivers the next queued request: shown there, every box would open
+// inside the one before, and a caller reporting failure after failure would leave the GUI
+// thread opening boxes inside boxes, starved of input and timers, its stack growing with
+// each. A request that comes while one of these boxes shows waits here and shows once the
+// boxes before it have closed. GUI thread only.
+std::deque<std::function<void()>> asyncWaiting;
+bool asyncShowing = false;
+
+void ShowAsyncInTurn(const Common::Error &error, const QPointer<QWidget> &parent, const QString &title,
+                     const QString &text, bool kbOption, bool showKnowledgeBase)
+{
+    asyncWaiting.push_back([=] { ShowWithGuardedParent(error, parent, title, text, kbOption, showKnowledgeBase); });
+    if (asyncShowing)
+        return;
+    asyncShowing = true;
+    const auto over = qScopeGuard([] { asyncShowing = false; });
+    while (!asyncWaiting.empty()) {
+        const std::function<void()> show = std::move(asyncWaiting.front());
+        asyncWaiting.pop_front();
+        show();
+    }
 }
 
 } // namespace
@@ -219,7 +246,9 @@ void ShowErrorDialogAsync(const Common::Error &error, QWidget *parent, const QSt
         qCWarning(lcErrorDialog) << "no VelmoraQT::Application to show an error on";
         return;
     }
-    application->ExecuteInMainThread(ShowCommand(error, parent, title, text, kbOption, showKnowledgeBase), false);
+    application->ExecuteInMainThread(MakeFunctionCommand(&ShowAsyncInTurn, error, QPointer<QWidget>(parent), title, text,
+                                                         kbOption, showKnowledgeBase),
+                                     false);
 }
 
 void ShowErrorDialogSync(const Common::Error &error, QWidget *parent, const QString &title, const QString &text,

@@ -64,6 +64,8 @@ UIKIT_EXT_EXPORT void ShowErrorDialog(const Common::Error &error, QWidget *paren
 
 // ShowErrorDialog from any thread: the call is queued to the GUI thread (through
 // Application::ExecuteInMainThread) with copies of the arguments, and this returns at once.
+// The boxes asked for so show one after the other, in the order asked, never one inside
+// another's modal loop.
 // `parent` is held by a guarded pointer: a parent destroyed before the box shows leaves the
 // box without a parent (and a parent destroyed while it shows takes the box along).
 // Without an Application object nothing is shown (a warning says so).
