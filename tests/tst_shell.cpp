@@ -366,6 +366,17 @@ void TestShell::typeNameOfItem_data()
                                            << true;
     QTest::newRow("by a name of its own") << "CMakeLists.txt" << QByteArray("x") << Comment("text/x-cmake") << false;
     QTest::newRow("by two extensions") << "a.tar.gz" << QByteArray("x") << Comment("application/x-compressed-tar") << false;
+    // Names only ending patterns claim are answered by their claiming suffix: a second name
+    // of one ending, the ending in other letters, an ending after another extension (and a
+    // name of two extensions that no ending claims, named by its last).
+    const auto byDatabase = [](const char *name) {
+        return QMimeDatabase().mimeTypeForFile(QString::fromUtf8(name), QMimeDatabase::MatchExtension).comment();
+    };
+    QTest::newRow("by two extensions, a second name") << "Año nuevo 2.tar.gz" << QByteArray("x") << Comment("application/x-compressed-tar") << false;
+    QTest::newRow("by two extensions, upper case") << "B.TAR.GZ" << QByteArray("x") << byDatabase("B.TAR.GZ") << false;
+    QTest::newRow("by its last extension, not two") << "a.txt.gz" << QByteArray("x") << byDatabase("a.txt.gz") << true;
+    QTest::newRow("by an ending after an extension") << "notes.txt~" << QByteArray("x") << byDatabase("notes.txt~") << false;
+    QTest::newRow("by an ending and a pattern") << "readme.tar.gz" << QByteArray("x") << byDatabase("readme.tar.gz") << false;
     QTest::newRow("by content, no extension") << "script" << QByteArray("#!/bin/sh\necho hi\n") << Comment("application/x-shellscript") << false;
     QTest::newRow("by content, unknown extension") << "doc.zzzqqq" << QByteArray("%PDF-1.4\n") << Comment("application/pdf") << false;
     QTest::newRow("named by a pattern, no extension") << "Makefile" << QByteArray("#!/bin/sh\n") << Comment("text/x-makefile") << false;

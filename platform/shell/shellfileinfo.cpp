@@ -218,14 +218,28 @@ const std::vector<Glob> &Globs()
     return globs;
 }
 
-// Whether a pattern of the MIME database other than a plain extension ("*.txt": "*." and
-// then neither a wildcard nor another '.') could claim `name`. A name without '.' can match
+// What may claim a name besides plain extension patterns.
+enum class Claim
+{
+    None,      // nothing: only plain extension patterns can claim it
+    Endings,   // ending patterns only ("*.tar.gz", "*~"), and no whole name or other pattern
+    Any,       // a whole-name pattern or one of the other patterns
+};
+
+// Which patterns of the MIME database other than plain extensions ("*.txt": "*." and then
+// neither a wildcard nor another '.') could claim `name`. A name without '.' can match
 // only those ("Makefile", "README*", "*~"), a few hundred of the thousands: tested at once
 // here, so that a name none of them claims goes straight to its bytes instead of through
 // every pattern (which the database does at tens of microseconds a name, under its one lock).
 // A name with a '.' that none of them claims is one that only plain extensions, and so only
 // its last extension, can claim (TypeFollowsExtension). Set up once; any thread.
-bool OwnPatternCanClaim(const QString &name)
+//
+// `suffix`, for Claim::Endings: the name's longest suffix that any claiming pattern looks
+// at, the longer of the longest claiming ending and "." + the last extension. Both are
+// suffixes of the name, so every ending or plain extension pattern that matches the name
+// matches this suffix, and the reverse: what the database finds for the name by those
+// patterns, it finds for every name with this suffix.
+Claim ClaimOf(const QString &name, QString *suffix = nullptr)
 {
     // Three kinds, so that a name costs a few hash lookups: whole names ("makefile"), endings
     // ("*.tar.gz", "*~": a '*' and then no wildcard), and the few other patterns ("readme*",
@@ -268,13 +282,52 @@ bool OwnPatternCanClaim(const QString &name)
         return made;
     }();
     const QString lower = name.toLower();
-    if (patterns.literal.contains(lower))
-        return true;
+    if (patterns.literal.contains(lower) || (patterns.anyOther && patterns.other.match(name).hasMatch()))
+        return Claim::Any;
+    int longest = 0;
     for (const int length : patterns.endingLengths) {
-        if (length <= lower.size() && patterns.endings.contains(lower.right(length)))
-            return true;
+        if (length > longest && length <= lower.size() && patterns.endings.contains(lower.right(length)))
+            longest = length;
     }
-    return patterns.anyOther && patterns.other.match(name).hasMatch();
+    if (longest == 0)
+        return Claim::None;
+    if (suffix) {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        *suffix = name.right(std::max(longest, dot >= 0 ? name.size() - dot : 0));
+    }
+    return Claim::Endings;
+}
+
+bool OwnPatternCanClaim(const QString &name)
+{
+    return ClaimOf(name) != Claim::None;
+}
+
+// The database's types for `name` by its patterns (QMimeDatabase::mimeTypesForFileName). A
+// name only ending and plain extension patterns claim ("report 2024.tar.gz") is answered by
+// its claiming suffix (ClaimOf), once per suffix: the database tries every one of its
+// patterns for each name and compiles the wildcard ones anew on every call (tens of
+// microseconds a name, under its one lock), which folders of archives paid file by file.
+// Any thread.
+QList<QMimeType> TypesForFileName(const QString &name)
+{
+    QString suffix;
+    if (ClaimOf(name, &suffix) != Claim::Endings)
+        return QMimeDatabase().mimeTypesForFileName(name);
+    static std::mutex mutex;
+    static QHash<QString, QList<QMimeType>> bySuffix;   // guarded by mutex; a few dozen at most
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = bySuffix.constFind(suffix);
+        if (found != bySuffix.constEnd())
+            return *found;
+    }
+    const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(name);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (bySuffix.size() >= 4096)   // names of ever new suffixes; a lookup costs less than keeping them all
+        bySuffix.clear();
+    bySuffix.insert(suffix, types);
+    return types;
 }
 
 // See TypeFollowsExtension.
@@ -420,7 +473,7 @@ bool Look(const QString &path, Item &item)
     const ByExtension table = followsExtension ? TypeByPlainExtension(name, type) : ByExtension::Database;
     const QList<QMimeType> byName = table == ByExtension::One ? QList<QMimeType>{type}
         : table == ByExtension::None                          ? QList<QMimeType>()
-                                                              : db.mimeTypesForFileName(name);
+                                                              : TypesForFileName(name);
     if (byName.size() == 1) {
         item = File(name, byName.first());
         item.byExtension = S_ISREG(st.st_mode) && followsExtension;
