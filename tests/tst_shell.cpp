@@ -337,6 +337,13 @@ void TestShell::typeFollowsExtension_data()
     QTest::newRow("a beginning") << "README.md" << false;
     QTest::newRow("a wildcard inside") << "libz.so.1" << false;
     QTest::newRow("a character class") << "page.3" << false;
+    QTest::newRow("a character class, two digits") << "page.33" << true;
+    QTest::newRow("a class of digits and a letter") << "x.ANIMJ" << false;
+    QTest::newRow("outside the class") << "x.animk" << true;
+    QTest::newRow("a beginning of classes") << "123.vdr" << false;
+    QTest::newRow("too short for the classes") << "12.vdr" << true;
+    QTest::newRow("a beginning and a wildcard") << "Makefile.am" << false;
+    QTest::newRow("a wildcard inside, at the end") << "libz.so.1.2.13" << false;
 }
 
 void TestShell::typeFollowsExtension()
@@ -379,6 +386,8 @@ void TestShell::typeNameOfItem_data()
     QTest::newRow("by an ending and a pattern") << "readme.tar.gz" << QByteArray("x") << byDatabase("readme.tar.gz") << false;
     QTest::newRow("by content, no extension") << "script" << QByteArray("#!/bin/sh\necho hi\n") << Comment("application/x-shellscript") << false;
     QTest::newRow("by content, unknown extension") << "doc.zzzqqq" << QByteArray("%PDF-1.4\n") << Comment("application/pdf") << false;
+    QTest::newRow("by content, unknown extension, text") << "scan 2023.04_17" << QByteArray("plain words\n") << Comment("text/plain") << false;
+    QTest::newRow("by content, unknown extension, empty") << "scan 2023.04_18" << QByteArray() << Comment("application/x-zerosize") << false;
     QTest::newRow("named by a pattern, no extension") << "Makefile" << QByteArray("#!/bin/sh\n") << Comment("text/x-makefile") << false;
     QTest::newRow("named by a wildcard pattern") << "README" << QByteArray("\x01\x02") << Comment("text/x-readme") << false;
     QTest::newRow("empty, no extension") << "empty" << QByteArray() << Comment("application/x-zerosize") << false;

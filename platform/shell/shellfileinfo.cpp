@@ -1,5 +1,6 @@
 #include "shell/shellfileinfo.h"
 #include "shell/shellfileinfo_p.h"
+#include "shell/mimepatterns_p.h"
 
 #include "shell/itemidlist.h"
 #include "shell/shellcalls.h"
@@ -12,8 +13,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -27,6 +26,13 @@
 #include <unistd.h>
 
 namespace Shell {
+
+using Detail::ByExtension;
+using Detail::Claim;
+using Detail::ClaimOf;
+using Detail::FollowsExtension;
+using Detail::TypeByPlainExtension;
+using Detail::TypesForFileName;
 
 namespace {
 
@@ -175,217 +181,6 @@ Item File(const QString &name, const QMimeType &type)
     return item;
 }
 
-// A glob pattern of the shared MIME database and the type it names.
-struct Glob
-{
-    QString type;
-    QString pattern;
-    bool caseSensitive = false;
-};
-
-// Every glob pattern of the shared MIME database, read once from its globs2 files (a line a
-// pattern: "weight:type:pattern[:flags]"), which takes well under a millisecond. Without such
-// a file, the types the database lists give them, at the price of reading every type's own
-// file (about a third of a second). Any thread.
-const std::vector<Glob> &Globs()
-{
-    static const std::vector<Glob> globs = [] {
-        std::vector<Glob> made;
-        const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/globs2"));
-        for (const QString &path : files) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-                continue;
-            while (!file.atEnd()) {
-                const QString line = QString::fromUtf8(file.readLine()).trimmed();
-                if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-                    continue;
-                const QStringList parts = line.split(QLatin1Char(':'));
-                if (parts.size() < 3 || parts.size() > 4 || parts.at(1).isEmpty() || parts.at(2).isEmpty())
-                    continue;
-                const bool caseSensitive = parts.size() == 4 && parts.at(3).split(QLatin1Char(',')).contains(QLatin1String("cs"));
-                made.push_back({parts.at(1), parts.at(2), caseSensitive});
-            }
-        }
-        if (made.empty()) {
-            for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
-                for (const QString &glob : type.globPatterns())
-                    made.push_back({type.name(), glob, false});
-            }
-        }
-        return made;
-    }();
-    return globs;
-}
-
-// What may claim a name besides plain extension patterns.
-enum class Claim
-{
-    None,      // nothing: only plain extension patterns can claim it
-    Endings,   // ending patterns only ("*.tar.gz", "*~"), and no whole name or other pattern
-    Any,       // a whole-name pattern or one of the other patterns
-};
-
-// Which patterns of the MIME database other than plain extensions ("*.txt": "*." and then
-// neither a wildcard nor another '.') could claim `name`. A name without '.' can match
-// only those ("Makefile", "README*", "*~"), a few hundred of the thousands: tested at once
-// here, so that a name none of them claims goes straight to its bytes instead of through
-// every pattern (which the database does at tens of microseconds a name, under its one lock).
-// A name with a '.' that none of them claims is one that only plain extensions, and so only
-// its last extension, can claim (TypeFollowsExtension). Set up once; any thread.
-//
-// `suffix`, for Claim::Endings: the name's longest suffix that any claiming pattern looks
-// at, the longer of the longest claiming ending and "." + the last extension. Both are
-// suffixes of the name, so every ending or plain extension pattern that matches the name
-// matches this suffix, and the reverse: what the database finds for the name by those
-// patterns, it finds for every name with this suffix.
-Claim ClaimOf(const QString &name, QString *suffix = nullptr)
-{
-    // Three kinds, so that a name costs a few hash lookups: whole names ("makefile"), endings
-    // ("*.tar.gz", "*~": a '*' and then no wildcard), and the few other patterns ("readme*",
-    // "*.so.[0-9]*"), matched by one expression. One expression for all of them cost tens of
-    // thousands of instructions a name, paid for every file a listing describes.
-    struct Patterns
-    {
-        QSet<QString> literal;   // lower-cased
-        QSet<QString> endings;   // lower-cased, without the '*'
-        std::vector<int> endingLengths;
-        QRegularExpression other;
-        bool anyOther = false;
-    };
-    static const Patterns patterns = [] {
-        Patterns made;
-        QStringList others;
-        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
-        for (const Glob &known : Globs()) {
-            const QString &glob = known.pattern;
-            const QString rest = glob.mid(2);
-            const bool plainExtension = glob.startsWith(QLatin1String("*.")) && !rest.isEmpty()
-                && !rest.contains(wildcard) && !rest.contains(QLatin1Char('.'));
-            if (plainExtension)
-                continue;
-            const QString ending = glob.mid(1);
-            if (!glob.contains(wildcard)) {
-                made.literal.insert(glob.toLower());
-            } else if (glob.startsWith(QLatin1Char('*')) && !ending.isEmpty() && !ending.contains(wildcard)) {
-                made.endings.insert(ending.toLower());
-                if (std::find(made.endingLengths.begin(), made.endingLengths.end(), ending.size()) == made.endingLengths.end())
-                    made.endingLengths.push_back(ending.size());
-            } else {
-                others << QRegularExpression::wildcardToRegularExpression(glob);
-            }
-        }
-        // Letter case is ignored: a pattern that tells it apart only ever claims fewer names.
-        made.anyOther = !others.isEmpty();
-        made.other = QRegularExpression(others.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
-        made.other.optimize();
-        return made;
-    }();
-    const QString lower = name.toLower();
-    if (patterns.literal.contains(lower) || (patterns.anyOther && patterns.other.match(name).hasMatch()))
-        return Claim::Any;
-    int longest = 0;
-    for (const int length : patterns.endingLengths) {
-        if (length > longest && length <= lower.size() && patterns.endings.contains(lower.right(length)))
-            longest = length;
-    }
-    if (longest == 0)
-        return Claim::None;
-    if (suffix) {
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        *suffix = name.right(std::max(longest, dot >= 0 ? name.size() - dot : 0));
-    }
-    return Claim::Endings;
-}
-
-bool OwnPatternCanClaim(const QString &name)
-{
-    return ClaimOf(name) != Claim::None;
-}
-
-// The database's types for `name` by its patterns (QMimeDatabase::mimeTypesForFileName). A
-// name only ending and plain extension patterns claim ("report 2024.tar.gz") is answered by
-// its claiming suffix (ClaimOf), once per suffix: the database tries every one of its
-// patterns for each name and compiles the wildcard ones anew on every call (tens of
-// microseconds a name, under its one lock), which folders of archives paid file by file.
-// Any thread.
-QList<QMimeType> TypesForFileName(const QString &name)
-{
-    QString suffix;
-    if (ClaimOf(name, &suffix) != Claim::Endings)
-        return QMimeDatabase().mimeTypesForFileName(name);
-    static std::mutex mutex;
-    static QHash<QString, QList<QMimeType>> bySuffix;   // guarded by mutex; a few dozen at most
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto found = bySuffix.constFind(suffix);
-        if (found != bySuffix.constEnd())
-            return *found;
-    }
-    const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(name);
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (bySuffix.size() >= 4096)   // names of ever new suffixes; a lookup costs less than keeping them all
-        bySuffix.clear();
-    bySuffix.insert(suffix, types);
-    return types;
-}
-
-// See TypeFollowsExtension.
-bool FollowsExtension(const QString &name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && dot + 1 < name.size() && !name.contains(QLatin1Char('/')) && !OwnPatternCanClaim(name);
-}
-
-// What the plain extension patterns say of a name.
-enum class ByExtension
-{
-    One,       // exactly one type lists its extension: that type
-    None,      // no type lists it
-    Database,  // the table cannot tell: the database decides
-};
-
-// The type of `name`, a name that only plain extension patterns can claim (FollowsExtension),
-// by its last extension, from a table made once. The database finds it by walking every one
-// of its patterns (a few hundred thousand instructions a name, under its one lock), which a
-// listing of many new extensions paid twice on the GUI thread for each icon. The table tells
-// only what it can tell for certain: that no pattern lists the extension in any letter case,
-// or the one type that lists it, for an extension in lower case listed only in lower case by
-// that one type. The rest (several types, a pattern in upper case such as "*.C", a name's
-// extension in upper case) is left to the database.
-ByExtension TypeByPlainExtension(const QString &name, QMimeType &type)
-{
-    static const QHash<QString, QString> table = [] {
-        QHash<QString, QString> made;   // lower-cased extension -> type name; empty: the database's
-        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
-        for (const Glob &known : Globs()) {
-            const QString &glob = known.pattern;
-            const QString extension = glob.mid(2);
-            if (!glob.startsWith(QLatin1String("*.")) || extension.isEmpty() || extension.contains(wildcard)
-                || extension.contains(QLatin1Char('.')))
-                continue;
-            const QString key = extension.toLower();
-            const auto found = made.constFind(key);
-            if (known.caseSensitive || extension != key || (found != made.constEnd() && *found != known.type))
-                made.insert(key, QString());
-            else if (found == made.constEnd())
-                made.insert(key, known.type);
-        }
-        return made;
-    }();
-    const QString extension = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
-    const QString key = extension.toLower();
-    const auto found = table.constFind(key);
-    if (found == table.constEnd())
-        return ByExtension::None;   // no such pattern in any letter case
-    // A pattern in lower case may still be case-sensitive ("*.gs"), which the database does
-    // not say: the table answers for extensions written as the patterns are.
-    if (found->isEmpty() || extension != key)
-        return ByExtension::Database;
-    type = QMimeDatabase().mimeTypeForName(*found);
-    return ByExtension::One;
-}
-
 // An item by its name alone.
 Item ByName(const QString &path, std::uint32_t attributes)
 {
@@ -464,16 +259,18 @@ bool Look(const QString &path, Item &item)
     }
     // The name first; the bytes only when it does not decide (reading costs an open and a
     // read, where the name costs a lookup).
-    if (!name.contains(QLatin1Char('.')) && !OwnPatternCanClaim(name)) {
+    QString suffix;
+    const Claim claim = ClaimOf(name, &suffix);
+    if (!name.contains(QLatin1Char('.')) && claim == Claim::None) {
         item = File(name, Detail::TypeByContent(path));
         return true;
     }
-    const bool followsExtension = FollowsExtension(name);
+    const bool followsExtension = FollowsExtension(name, claim);
     QMimeType type;
     const ByExtension table = followsExtension ? TypeByPlainExtension(name, type) : ByExtension::Database;
     const QList<QMimeType> byName = table == ByExtension::One ? QList<QMimeType>{type}
         : table == ByExtension::None                          ? QList<QMimeType>()
-                                                              : TypesForFileName(name);
+                                                              : TypesForFileName(name, claim, suffix);
     if (byName.size() == 1) {
         item = File(name, byName.first());
         item.byExtension = S_ISREG(st.st_mode) && followsExtension;
@@ -484,6 +281,11 @@ bool Look(const QString &path, Item &item)
         // and gave files of one extension different type names.
         item = File(name, db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
         item.byExtension = S_ISREG(st.st_mode);
+    } else if (byName.isEmpty()) {
+        // No pattern claims the name ("scan 2023.04_17"): its bytes alone decide, as they do
+        // in the database's own answer by name and bytes, which first tries every pattern
+        // again (about ten times the cost of reading the bytes).
+        item = File(name, Detail::TypeByContent(path));
     } else {
         NativeFile file(path);
         item = File(name, db.mimeTypeForFileNameAndData(name, &file));
