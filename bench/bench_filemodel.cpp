@@ -56,25 +56,8 @@ using namespace VelmoraQT;
 
 namespace {
 
-long ProcStatusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
 // ---------------------------------------------------------------------------------------
 // Fixtures
-
-bool SelfOrParent(const char *name)
-{
-    return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]));
-}
 
 // One entry of a synthetic folder.
 struct Entry
@@ -124,25 +107,6 @@ void MakeEntries(const QString &folder, const std::vector<Entry> &entries)
             ::close(fd);
         }
     }
-}
-
-// Removes `name` from the folder open as `at`, a sub-folder with all it holds.
-void RemoveEntry(int at, const char *name)
-{
-    if (::unlinkat(at, name, 0) == 0 || errno != EISDIR)
-        return;
-    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY);
-    if (DIR *d = fd >= 0 ? ::fdopendir(fd) : nullptr) {
-        std::vector<QByteArray> inside;
-        while (const dirent *e = ::readdir(d)) {
-            if (!SelfOrParent(e->d_name))
-                inside.emplace_back(e->d_name);
-        }
-        for (const QByteArray &n : inside)
-            RemoveEntry(::dirfd(d), n.constData());
-        ::closedir(d);
-    }
-    ::unlinkat(at, name, AT_REMOVEDIR);
 }
 
 void RemoveEntries(const QString &folder, const std::vector<QByteArray> &names)
@@ -230,29 +194,6 @@ long Walk(const QByteArray &folder, bool recursive)
     closedir(d);
     return entries;
 }
-
-struct Probe
-{
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer timer;
-    explicit Probe(int intervalMs = 0)
-    {
-        timer.setInterval(intervalMs);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-    }
-    void Start()
-    {
-        clock.start();
-        last = 0;
-        timer.start();
-    }
-};
 
 // What both contenders measure with: a shown view, the memory before loading, the stall
 // probe, the clock, and the folders asked for and loaded.

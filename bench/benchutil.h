@@ -2,14 +2,20 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // The environment every measured process runs in, set before the application object is
@@ -71,4 +77,66 @@ inline QString SampleName(QRandomGenerator &random, int i)
     return QString::fromUtf8(words[random.bounded(int(std::size(words)))]) + QLatin1Char(random.bounded(2) ? ' ' : '_')
         + QString::number(random.bounded(100000)) + QLatin1Char('-') + QString::number(i)
         + QString::fromUtf8(extensions[random.bounded(int(std::size(extensions)))]);
+}
+
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:" for the peak), 0 when unreadable.
+inline long ProcStatusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// The longest the GUI thread went without running a timer of `intervalMs` (0: whenever the
+// event loop turns), in nanoseconds on `clock`: the longest stall a user would have felt.
+struct Probe
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer timer;
+    explicit Probe(int intervalMs = 0)
+    {
+        timer.setInterval(intervalMs);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void Start()
+    {
+        clock.start();
+        last = 0;
+        timer.start();
+    }
+};
+
+inline bool SelfOrParent(const char *name)
+{
+    return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]));
+}
+
+// Removes `name` from the folder open as `at`, a sub-folder with all it holds.
+inline void RemoveEntry(int at, const char *name)
+{
+    if (::unlinkat(at, name, 0) == 0 || errno != EISDIR)
+        return;
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY);
+    if (DIR *d = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+        std::vector<QByteArray> inside;
+        while (const dirent *e = ::readdir(d)) {
+            if (!SelfOrParent(e->d_name))
+                inside.emplace_back(e->d_name);
+        }
+        for (const QByteArray &n : inside)
+            RemoveEntry(::dirfd(d), n.constData());
+        ::closedir(d);
+    }
+    ::unlinkat(at, name, AT_REMOVEDIR);
 }
