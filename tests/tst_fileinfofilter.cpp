@@ -73,6 +73,8 @@ private Q_SLOTS:
     void filters_data();
     void filters();
     void proxyFiltersSortsAndProvides();
+    void proxyHasChildrenWhereARowPasses_data();
+    void proxyHasChildrenWhereARowPasses();
     void userPlacesSorterKeepsTheComputerLast();
     void nameOrderIsTheSortersExactly();
 };
@@ -165,6 +167,78 @@ void TestFileInfoFilter::proxyFiltersSortsAndProvides()
             }
             QCOMPARE(proxy.flags(index), model.flags(proxy.mapToSource(index)));
         }
+    }
+}
+
+void TestFileInfoFilter::proxyHasChildrenWhereARowPasses_data()
+{
+    QTest::addColumn<QStringList>("children");   // of the folder /r/x, as "f:name" or "d:name"
+    QTest::addColumn<bool>("listed");            // the folder's listing has come
+    QTest::addColumn<QStringList>("patterns");   // none: no filter
+    QTest::addColumn<bool>("expected");
+
+    auto files = [](int count, const char *extension) {
+        QStringList specs;
+        for (int i = 0; i < count; ++i)
+            specs << QStringLiteral("f:a%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(QLatin1String(extension));
+        return specs;
+    };
+    const QStringList txt{QStringLiteral("*.txt")};
+    QTest::newRow("not listed yet") << QStringList() << false << txt << true;
+    QTest::newRow("listed, empty") << QStringList() << true << txt << false;
+    QTest::newRow("listed, empty, no filter") << QStringList() << true << QStringList() << false;
+    QTest::newRow("no filter") << files(3, "doc") << true << QStringList() << true;
+    QTest::newRow("first row passes") << files(3, "txt") << true << txt << true;
+    QTest::newRow("a few rows, none passes") << files(3, "doc") << true << txt << false;
+    QTest::newRow("a folder passes any pattern") << (files(3, "doc") << QStringLiteral("d:sub")) << true << txt << true;
+    QTest::newRow("64 rows, none passes") << files(64, "doc") << true << txt << false;
+    QTest::newRow("64 rejected rows, then one passes") << (files(64, "doc") << QStringLiteral("f:z.txt")) << true << txt << true;
+    QTest::newRow("200 rejected rows, then one passes") << (files(200, "doc") << QStringLiteral("f:z.txt")) << true << txt << true;
+    QTest::newRow("200 rows, none passes") << files(200, "doc") << true << txt << false;
+}
+
+// A folder row has children where the proxy shows one of its rows, whether the proxy has
+// filtered that folder before or not, and after the filter changes.
+void TestFileInfoFilter::proxyHasChildrenWhereARowPasses()
+{
+    QFETCH(QStringList, children);
+    QFETCH(bool, listed);
+    QFETCH(QStringList, patterns);
+    QFETCH(bool, expected);
+
+    auto facade = std::make_shared<ScriptedFacade>();
+    FileModel model(facade);
+    FileModelFilterProxy proxy(std::make_shared<FileModelSorter>());
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.sort(0, Qt::AscendingOrder);
+    model.fetchMore(QModelIndex());
+    facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/x"), QStringLiteral("f:/r/y.doc")});
+    QTRY_COMPARE(proxy.rowCount(), 2);
+    QStringList specs, paths;
+    for (const QString &child : children) {
+        specs << child.left(2) + QStringLiteral("/r/x/") + child.mid(2);
+        paths << QStringLiteral("/r/x/") + child.mid(2);
+    }
+    if (listed) {
+        model.fetchMore(model.index(QStringLiteral("/r/x")));
+        if (!specs.isEmpty())
+            facade->Add(QStringLiteral("/r/x"), specs);
+        facade->Complete(QStringLiteral("/r/x"), paths);
+        QTRY_VERIFY(!model.canFetchMore(model.index(QStringLiteral("/r/x"))));
+        QTRY_COMPARE(model.rowCount(model.index(QStringLiteral("/r/x"))), children.size());
+    }
+    auto folder = [&] { return proxy.mapFromSource(model.index(QStringLiteral("/r/x"))); };
+    const auto filter = patterns.isEmpty() ? nullptr : std::make_shared<FileInfoFilterExtensions>(patterns);
+
+    // Asked first, before the proxy filtered the folder's rows; then after; then again
+    // after the filter was set anew (every filtered folder forgotten).
+    for (int round = 0; round < 3; ++round) {
+        if (round != 1)
+            proxy.SetFilter(filter);
+        QCOMPARE(proxy.hasChildren(folder()), expected);
+        if (listed)
+            QCOMPARE(proxy.rowCount(folder()) > 0, expected);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "filemodel/filemodel.h"
 
+#include <algorithm>
+
 namespace VelmoraQT {
 
 FileInfoProxyAbstract::~FileInfoProxyAbstract() = default;
@@ -25,20 +27,28 @@ FileModelFilterProxy::~FileModelFilterProxy() = default;
 
 void FileModelFilterProxy::SetFilter(std::shared_ptr<FileInfoFilterAbstract> newFilter)
 {
-    filter = std::move(newFilter);
-    invalidate();
+    Replace(filter, std::move(newFilter));
 }
 
 void FileModelFilterProxy::SetSorter(std::shared_ptr<FileModelSorter> newSorter)
 {
-    sorter = std::move(newSorter);
-    invalidate();
+    Replace(sorter, std::move(newSorter));
 }
 
 void FileModelFilterProxy::SetProxy(std::shared_ptr<FileInfoProxyAbstract> newProxy)
 {
-    proxy = std::move(newProxy);
+    Replace(proxy, std::move(newProxy));
+}
+
+template <typename Part>
+void FileModelFilterProxy::Replace(Part &part, Part newPart)
+{
+    // Until the base class has dropped its mappings (as it announces the change), they
+    // follow the old part: hasChildren asks them meanwhile, to agree with rowCount.
+    replacing = true;
+    part = std::move(newPart);
     invalidate();
+    replacing = false;
 }
 
 // The base class listens to the source's layout changes through slots connected by their
@@ -115,6 +125,40 @@ void FileModelFilterProxy::SourceLayoutChanged(const QList<QPersistentModelIndex
     QMetaObject::invokeMethod(this, "_q_sourceLayoutChanged", Qt::DirectConnection,
                               Q_ARG(QList<QPersistentModelIndex>, parents),
                               Q_ARG(QAbstractItemModel::LayoutChangeHint, hint));
+}
+
+bool FileModelFilterProxy::hasChildren(const QModelIndex &parent) const
+{
+    // The base class builds its mapping of `parent` (every row filtered, the passing ones
+    // sorted) to say whether it holds a row. A view asks for each row it lays out, so every
+    // loaded folder it shows collapsed was filtered and sorted again after each filter
+    // change: a collapsed folder of 100,000 entries held the GUI thread for half a second.
+    // One row that passes is enough. Filters pass most folders' early rows, so the first
+    // rows are looked at; where none of them passes, the base class's mapping answers (it
+    // keeps it, so this is paid once per folder and change). Recursive filtering, where a
+    // row also passes for its children, is the base class's alone, and so are rows that
+    // are not filtered again as the source changes: the base class's may be out of date,
+    // and its answer is the one that agrees with rowCount.
+    constexpr int firstRows = 64;
+    QAbstractItemModel *source = sourceModel();
+    if (!parent.isValid() || !source || isRecursiveFilteringEnabled() || !dynamicSortFilter() || replacing)
+        return QSortFilterProxyModel::hasChildren(parent);
+    const QModelIndex sourceParent = mapToSource(parent);
+    if (!sourceParent.isValid() || !source->hasChildren(sourceParent))
+        return false;
+    if (source->canFetchMore(sourceParent))
+        return true;   // as the base class: rows may come
+    bool anyColumn = false;
+    for (int column = 0; column < source->columnCount(sourceParent) && !anyColumn; ++column)
+        anyColumn = filterAcceptsColumn(column, sourceParent);
+    if (!anyColumn)
+        return false;
+    const int rows = source->rowCount(sourceParent);
+    for (int row = 0; row < std::min(rows, firstRows); ++row) {
+        if (filterAcceptsRow(row, sourceParent))
+            return true;
+    }
+    return rows > firstRows && QSortFilterProxyModel::hasChildren(parent);
 }
 
 std::shared_ptr<FileInfo> FileModelFilterProxy::RecordOf(const QModelIndex &sourceIndex) const

@@ -50,6 +50,11 @@ public:
     void SetProxy(std::shared_ptr<FileInfoProxyAbstract> proxy);
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
+    // Whether a row of `parent` passes the filter. The base class answers it by filtering
+    // and sorting all of `parent`'s rows, and a view asks it of every row it lays out: this
+    // looks at the first rows first and leaves only folders where none of them passes to
+    // the base class (whose answer then stays until the next change).
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
@@ -64,12 +69,16 @@ private Q_SLOTS:
 
 private:
     std::shared_ptr<FileInfo> RecordOf(const QModelIndex &sourceIndex) const;
+    // Sets `part` and has filtering and sorting redone.
+    template <typename Part>
+    void Replace(Part &part, Part newPart);
     bool OrderIgnoresCheckStates() const;
 
     // Whether the base class's own handling of the source's layout changes was taken over
     // (see setSourceModel), and whether the change under way keeps the rows in place.
     bool layoutHandlingTakenOver = false;
     bool keepingRows = false;
+    bool replacing = false;   // Replace is under way
 
     std::shared_ptr<FileInfoFilterAbstract> filter;
     std::shared_ptr<FileModelSorter> sorter;
