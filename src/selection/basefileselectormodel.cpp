@@ -111,14 +111,21 @@ bool BaseFileSelectorModel::CanSelect(const QModelIndex &index) const
 Qt::ItemFlags BaseFileSelectorModel::flags(const QModelIndex &index) const
 {
     const Qt::ItemFlags plain = QAbstractItemModel::flags(index);
-    const FileInfoPtr record = GetFileInfo(index);
+    // A view asks this of every row it lays out: the node's record is read where it is,
+    // not copied, and the pattern below is tried only on paths that can match it.
+    const auto *node = d_func()->RowNode(index);
+    FileInfo *record = node ? node->info.get() : nullptr;
     if (!record || record->GetFileType() == ft_computer || record->GetFileType() == ft_network)
         return plain;
     // A contact of the mail store: selectable, but never a box of its own.
+    static const QLatin1String store("windows-live-mail:");
     static const QRegExp contact(QStringLiteral("windows-live-mail:(/|\\\\)Contacts(/|\\\\).+"), Qt::CaseInsensitive,
                                  QRegExp::RegExp);
+    const QString fullPath = record->GetFullPath();
+    if (!fullPath.startsWith(store, Qt::CaseInsensitive))
+        return plain | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsTristate;
     QRegExp matcher = contact;   // exactMatch records its match: a copy per call
-    if (matcher.exactMatch(record->GetFullPath()))
+    if (matcher.exactMatch(fullPath))
         return plain & ~Qt::ItemIsUserCheckable;
     return plain | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsTristate;
 }
