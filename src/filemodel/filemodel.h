@@ -137,6 +137,7 @@ private:
 
     std::unique_ptr<FileModelPrivate> d_ptr;
     friend class FileModelPrivate;
+    friend class FileModelFilterProxy;   // compares rows by the texts their nodes keep
 };
 
 } // namespace VelmoraQT

@@ -12,6 +12,8 @@
 
 namespace VelmoraQT {
 
+class FileModel;
+
 // What a host may put between a proxy's rows and the view: the data of a cell and the
 // flags of an item, row by row. Return true after writing the answer, false to leave it
 // to the proxy.
@@ -80,6 +82,9 @@ private:
     bool keepingRows = false;
     bool replacing = false;   // Replace is under way
 
+    // The source, when it is a file model: compared with sourceModel() before use, which
+    // forgets a source that was destroyed.
+    const FileModel *fileModel = nullptr;
     std::shared_ptr<FileInfoFilterAbstract> filter;
     std::shared_ptr<FileModelSorter> sorter;
     std::shared_ptr<FileInfoProxyAbstract> proxy;
