@@ -121,11 +121,15 @@ Qt::ItemFlags BaseFileSelectorModel::flags(const QModelIndex &index) const
     static const QLatin1String store("windows-live-mail:");
     static const QRegExp contact(QStringLiteral("windows-live-mail:(/|\\\\)Contacts(/|\\\\).+"), Qt::CaseInsensitive,
                                  QRegExp::RegExp);
-    const QString fullPath = record->GetFullPath();
-    if (!fullPath.startsWith(store, Qt::CaseInsensitive))
+    // The node keeps most full paths as folder path + name: the folder path's beginning is
+    // the full path's, with no text built.
+    const QString &head = node->composedPath ? node->path : node->ownFullPath;
+    const bool inStore = head.size() >= store.size() ? head.startsWith(store, Qt::CaseInsensitive)
+                                                      : node->FullPath().startsWith(store, Qt::CaseInsensitive);
+    if (!inStore)
         return plain | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsTristate;
     QRegExp matcher = contact;   // exactMatch records its match: a copy per call
-    if (matcher.exactMatch(fullPath))
+    if (matcher.exactMatch(record->GetFullPath()))
         return plain & ~Qt::ItemIsUserCheckable;
     return plain | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsTristate;
 }
