@@ -17,7 +17,8 @@
 // the first pass chooses (200; 24 with --quick), --seed the script. --unrelated runs the
 // picker with boxes that each stand alone. A step's time runs from its action until the
 // view has settled (see SoakRunner); a step that does not settle within --timeout (600 s)
-// fails the run. --verbose prints every step.
+// fails the run. --verbose prints every step, with the monotonic clock at its start (to
+// find it in a profile taken with perf record -k mono).
 
 #include "benchutil.h"
 #include "mainwindow.h"

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <thread>
+#include <time.h>
 
 using namespace VelmoraQT;
 
@@ -171,6 +172,9 @@ bool SoakRunner::Run(const SoakStep &step, SoakResult &result, int pass, int num
     probe.last = probe.clock.nsecsElapsed();
     QElapsedTimer clock;
     clock.start();
+    // The monotonic clock at the start, for lining a step up with a profile (perf record -k mono).
+    timespec startedAt{};
+    ::clock_gettime(CLOCK_MONOTONIC, &startedAt);
     switch (step.kind) {
     case StepKind::Expand: {
         const QPersistentModelIndex source = proxy->mapToSource(index);
@@ -243,8 +247,9 @@ bool SoakRunner::Run(const SoakStep &step, SoakResult &result, int pass, int num
     result.stallMs = probe.longest / 1e6;
     result.diskMs = diskNs / 1e6;
     if (verbose)
-        std::printf("  pass %d step %3d %-8s %10.1f ms   stall %7.1f ms   %s%s%s\n", pass, number, KindName(step.kind),
-                    result.ms, result.stallMs, qPrintable(NativeName::Display(step.path)),
+        std::printf("  pass %d step %3d %-8s %10.1f ms   stall %7.1f ms   at %ld.%06ld   %s%s%s\n", pass, number,
+                    KindName(step.kind), result.ms, result.stallMs, long(startedAt.tv_sec), long(startedAt.tv_nsec / 1000),
+                    qPrintable(NativeName::Display(step.path)),
                     step.text.isEmpty() ? "" : " ", qPrintable(step.text));
     if (at < 0) {
         std::fprintf(stderr,
