@@ -266,19 +266,17 @@ public:
             failure = FolderGone(folder);
         if (failure.IsFailure() && !cancelled && generation == requestGeneration) {
             // Nothing shown is taken back, and the folder can be asked for again.
-            const Common::Error error = ListingError(folder, failure);
+            Tell(folder, ListingError(folder, failure));
             facade->SealDelivery();
-            Q_EMIT facade->criticalError(error);
             Q_EMIT facade->setPopulated(parent, false);
         } else if (!cancelled && generation == requestGeneration) {
             facade->SealDelivery();
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
             Q_EMIT facade->setPopulated(parent, true);
-            if (unreadable.IsFailure()) {
-                const Common::Error error = ListingError(folder, unreadable, true);
-                facade->SealDelivery();
-                Q_EMIT facade->criticalError(error);
-            }
+            if (unreadable.IsFailure())
+                Tell(folder, ListingError(folder, unreadable, true));
+            else
+                failing.remove(folder);
             Watch(folder, parent, usedRoot, std::move(entries));
         }
         --underWay;
@@ -307,8 +305,27 @@ private:
         FileInfoPtr parent;
         FileInfoWeakPtr usedRoot;
         std::vector<Entry> entries;   // as delivered, in the order of CompareNames
-        bool failing = false;         // the last reading of the folder failed, and was told
     };
+
+    // Tells the failure of `folder` (`error`), unless it is failing already: a failure is
+    // told once, whether a listing or the watch meets it, and not again until the folder
+    // has been read since. Nor is one of a folder below a failing one: a refresh asks for
+    // every folder the models hold, and each below a folder that went, or that cannot be
+    // entered, fails for the same reason.
+    void Tell(const QString &folder, const Common::Error &error)
+    {
+        for (QString at = folder; !failing.isEmpty();) {
+            if (failing.contains(at))
+                return;
+            const int slash = at.size() > 1 ? at.lastIndexOf(QLatin1Char('/'), at.size() - 2) : -1;
+            if (slash < 0)
+                break;
+            at.truncate(slash + 1);
+        }
+        failing.insert(folder);
+        facade->SealDelivery();
+        Q_EMIT facade->criticalError(error);
+    }
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry
     // is one lstat, a call into the kernel that waits on nothing else: a large range is
@@ -407,16 +424,11 @@ private:
             Common::Error failure;
             QList<FileInfoPtr> now = Read(folder, failure);
             if (failure.IsFailure()) {
-                // Unreadable now (its permissions changed, say): nothing is reported gone,
-                // and the failure is told once, not at every change until it mends.
-                if (!std::exchange(listing->failing, true)) {
-                    const Common::Error error = ListingError(folder, failure);
-                    facade->SealDelivery();
-                    Q_EMIT facade->criticalError(error);
-                }
+                // Unreadable now (its permissions changed, say): nothing is reported gone.
+                Tell(folder, ListingError(folder, failure));
                 continue;
             }
-            listing->failing = false;
+            failing.remove(folder);
             auto less = [](const FileInfoPtr &a, const FileInfoPtr &b) { return CompareNames(a->GetFileName(), b->GetFileName()) < 0; };
             if (!std::is_sorted(now.begin(), now.end(), less))   // only names equal but for letter case are out of it
                 std::sort(now.begin(), now.end(), less);
@@ -462,6 +474,8 @@ private:
     QHash<QString, Listing> listings;   // by folder path with a trailing '/'
     // The last record delivered for each folder.
     QHash<QString, FileInfoPtr> latestFolderRecords;
+    // Folders whose failure was told, and that have not been read since (see Tell).
+    QSet<QString> failing;
     int underWay = 0;
     qint64 delivered = 0;
 };

@@ -18,6 +18,10 @@ class TypeNamesAndIcons;
 // complete list and setPopulated. Listed folders are watched; changes on disk arrive as
 // `updates` (new, changed and gone items, the gone ones with size -1).
 //
+// A folder that cannot be listed or read is reported once (criticalError, with its path
+// under "path"), whether a listing or the watch meets it, and not again until it has been
+// read since; nor is a folder below it, which a refresh asks for too.
+//
 // Threads: the facade lives in the GUI thread and answers the synchronous operations there
 // (FileInfoByPath, GetInfoChain, RefreshInfo, CreateFolder, Rename). The lister lives in
 // its own thread; requests reach it queued, and its signals reach the models queued. For

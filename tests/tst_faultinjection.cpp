@@ -200,6 +200,8 @@ void TestFaultInjection::faultBetweenListings_data()
     QTest::addColumn<QByteArrayList>("excludes");
 
     const QByteArray target("target");
+    AddRows("folder locked", target, Fault::None, Fault::Lock, Fault::Unlock, QByteArrayList{target},
+            QByteArrayList{target, "docs"}, QByteArrayList{"target/t03", "target/inner"});
     AddRows("folder unlocked", target, Fault::Lock, Fault::Unlock, Fault::None, QByteArrayList{target},
             QByteArrayList{"docs"}, QByteArrayList{"docs/sub"});
     AddRows("folder removed", target, Fault::None, Fault::Remove, Fault::None, QByteArrayList{},
@@ -258,6 +260,11 @@ void TestFaultInjection::faultWhileListed_data()
     QTest::addColumn<QByteArrayList>("excludes");
 
     const QByteArray target("target");
+    // The refresh asks for target/inner too, which fails the same way: not reported again.
+    AddRows("folder removed", target, false, target, Fault::Remove, Fault::None, QByteArrayList{target},
+            QByteArrayList{target}, QByteArrayList{"target/inner"});
+    AddRows("folder removed, first listing", target, true, target, Fault::Remove, Fault::None, QByteArrayList{target},
+            QByteArrayList{"docs"}, QByteArrayList{});
     AddRows("folder grows", target, false, target, Fault::Grow, Fault::None, QByteArrayList{}, QByteArrayList{target},
             QByteArrayList{"target/t00"});
 }
