@@ -221,6 +221,7 @@ public:
         std::vector<Entry> entries;   // what the watch compares with
         entries.reserve(count);
         QList<FileInfoPtr> batch;
+        QList<FileInfoPtr> replaced;   // told gone before the batch that brings what replaced them
         std::size_t batchSize = first;
         bool cancelled = false;
         bool sentAny = false;
@@ -231,8 +232,10 @@ public:
             QList<FileInfoPtr> made;
             MakeRecords(dir, folder, names, begin, end, made, unreadable);
             all += made;
-            for (const FileInfoPtr &record : made)
+            for (const FileInfoPtr &record : made) {
                 entries.emplace_back(*record);   // before the records leave
+                NoteReplaced(folder, record, replaced);
+            }
             batch += made;
             begin = end;
             cancelled = generation != requestGeneration;
@@ -249,6 +252,8 @@ public:
                 delivered += batch.size();
                 NoteDelivered(batch);
                 facade->SealDelivery();
+                if (!replaced.isEmpty())
+                    Q_EMIT facade->updates(usedRoot, parent, std::exchange(replaced, {}), false);
                 Q_EMIT facade->additions(usedRoot, parent, batch);
                 sentAny = true;
                 ++*unread;
@@ -298,6 +303,19 @@ private:
             if (listing != listings.end())
                 listing->parent = record;
         }
+    }
+
+    // An item of `folder` that was delivered as a folder and is none now (a file, a link
+    // took its name): a model holds that folder's rows, and would keep them under the item
+    // that takes its place. So it goes first, told gone into `replaced` (sent before the
+    // item), and comes back as a new row.
+    void NoteReplaced(const QString &folder, const FileInfoPtr &record, QList<FileInfoPtr> &replaced)
+    {
+        if (latestFolderRecords.isEmpty() || record->IsDir())
+            return;
+        const QString name = record->GetFileName();
+        if (latestFolderRecords.remove(folder + name + QLatin1Char('/')) > 0)
+            replaced << std::make_shared<GoneRecord>(folder, name, ft_directory);
     }
 
     struct Listing
@@ -433,7 +451,7 @@ private:
             if (!std::is_sorted(now.begin(), now.end(), less))   // only names equal but for letter case are out of it
                 std::sort(now.begin(), now.end(), less);
             const std::vector<Entry> &before = listing->entries;
-            QList<FileInfoPtr> changes;
+            QList<FileInfoPtr> changes, replaced;
             std::vector<Entry> kept;
             kept.reserve(std::size_t(now.size()));
             std::size_t b = 0;
@@ -444,9 +462,12 @@ private:
                                                      : CompareNames(before[b].name, now[n]->GetFileName());
                 if (order < 0) {
                     changes << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
+                    if (IsDirectoryType(before[b].type))
+                        latestFolderRecords.remove(folder + before[b].name + QLatin1Char('/'));
                     ++b;
                 } else if (order > 0 || !before[b].SameState(*now[n])) {
                     kept.emplace_back(*now[n]);   // before the record leaves
+                    NoteReplaced(folder, now[n], replaced);
                     changes << now[n++];
                     b += order == 0;
                 } else {
@@ -459,6 +480,8 @@ private:
                 continue;
             NoteDelivered(changes);
             facade->SealDelivery();
+            if (!replaced.isEmpty())
+                Q_EMIT facade->updates(listing->usedRoot, listing->parent, replaced, false);
             Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, true);
         }
     }

@@ -206,6 +206,8 @@ void TestFaultInjection::faultBetweenListings_data()
             QByteArrayList{"docs"}, QByteArrayList{"docs/sub"});
     AddRows("folder removed", target, Fault::None, Fault::Remove, Fault::None, QByteArrayList{},
             QByteArrayList{target, "zz"}, QByteArrayList{"target/inner"});
+    AddRows("folder replaced by a file", QByteArray("zz"), Fault::None, Fault::ReplaceByFile, Fault::None,
+            QByteArrayList{}, QByteArrayList{"zz", "docs/sub"}, QByteArrayList{"zz/z1.txt"});
     AddRows("file replaced by a folder", QByteArray("a.txt"), Fault::None, Fault::ReplaceByFolder, Fault::None,
             QByteArrayList{}, QByteArrayList{"a.txt"}, QByteArrayList{});
 }
@@ -265,6 +267,9 @@ void TestFaultInjection::faultWhileListed_data()
             QByteArrayList{target}, QByteArrayList{"target/inner"});
     AddRows("folder removed, first listing", target, true, target, Fault::Remove, Fault::None, QByteArrayList{target},
             QByteArrayList{"docs"}, QByteArrayList{});
+    // The refresh asks for zz/ too, which is no folder by then.
+    AddRows("folder replaced by a file", QByteArray(), false, QByteArray("zz"), Fault::ReplaceByFile, Fault::None,
+            QByteArrayList{"zz"}, QByteArrayList{"zz"}, QByteArrayList{"zz/z1.txt"});
     AddRows("folder grows", target, false, target, Fault::Grow, Fault::None, QByteArrayList{}, QByteArrayList{target},
             QByteArrayList{"target/t00"});
 }
