@@ -206,6 +206,9 @@ public:
         // The lookups of this listing share one descriptor, closed when it ends: however
         // many folders were listed and records live, descriptors stay few.
         const native_dir::Hold open = dir->KeepOpen();
+        // Watched before its names are read: what changes while it is listed is read once
+        // the listing is complete, and compared with it.
+        StartWatching(folder);
         const std::size_t first = std::size_t(int(firstBatch));   // read once: it may change meanwhile
         SortedNames names(*dir, first);
         // A folder that cannot be opened or read to its end (gone, no permission, out of
@@ -400,7 +403,7 @@ private:
         return items;
     }
 
-    void Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, std::vector<Entry> entries)
+    void StartWatching(const QString &folder)
     {
         if (!watcher) {
             watcher = new QFileSystemWatcher(this);
@@ -413,15 +416,21 @@ private:
                 settle->start();
             });
         }
+        // The watcher takes paths through Qt's own encoding, which would name another
+        // folder where this one's path holds an undecodable byte: such a folder is shown
+        // as listed, and a refresh brings its changes. (A folder whose listing fails or is
+        // cancelled stays watched: changes there are read once it has been listed.)
+        if (!NativeName::HasEscapes(folder) && !watched.contains(folder) && watcher->addPath(folder))
+            watched.insert(folder);
+    }
+
+    // What the watch compares `folder` with from now on: its listing, as delivered.
+    void Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, std::vector<Entry> entries)
+    {
         auto less = [](const Entry &a, const Entry &b) { return CompareNames(a.name, b.name) < 0; };
         if (!std::is_sorted(entries.begin(), entries.end(), less))   // only names equal but for letter case are out of it
             std::sort(entries.begin(), entries.end(), less);
         listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(entries)});
-        // The watcher takes paths through Qt's own encoding, which would name another
-        // folder where this one's path holds an undecodable byte: such a folder is shown
-        // as listed, and a refresh brings its changes.
-        if (!NativeName::HasEscapes(folder) && !watched.contains(folder) && watcher->addPath(folder))
-            watched.insert(folder);
     }
 
     // Compares each changed folder with what was delivered and sends the differences.

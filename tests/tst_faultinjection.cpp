@@ -272,6 +272,8 @@ void TestFaultInjection::faultWhileListed_data()
             QByteArrayList{"zz"}, QByteArrayList{"zz"}, QByteArrayList{"zz/z1.txt"});
     AddRows("folder grows", target, false, target, Fault::Grow, Fault::None, QByteArrayList{}, QByteArrayList{target},
             QByteArrayList{"target/t00"});
+    AddRows("folder grows, first listing", target, true, target, Fault::Grow, Fault::None, QByteArrayList{},
+            QByteArrayList{target}, QByteArrayList{"target/t00"});
 }
 
 // The disk changes between two batches of a listing.
