@@ -29,6 +29,7 @@
 #include "dir/nativename.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -211,5 +212,11 @@ int main(int argc, char **argv)
                 MiB(peakSecond));
     std::printf("folders the picker could not read: %d%s%s; error dialogs answered: %d\n", runner.Failures(),
                 runner.Failures() ? ", the first: " : "", qPrintable(runner.FirstFailure()), runner.DialogsClosed());
+    std::fflush(stdout);
+    // The pattern field's clear button fades out after the reset; its animation deletes
+    // itself when it ends, so it is let end.
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
     return 0;
 }
