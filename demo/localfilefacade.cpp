@@ -215,7 +215,8 @@ public:
         // descriptors) is a failure, never an empty folder.
         Common::Error failure = dir->GetError();
         // An entry that cannot be described (a dead mount inside, say) is left out and told
-        // once the listing is complete: one bad entry never hides the folder.
+        // once the listing is complete: one bad entry never hides the folder, nor takes
+        // back the row shown for it.
         Common::Error unreadable;
 
         const std::size_t count = names.Size();
@@ -279,7 +280,10 @@ public:
             Q_EMIT facade->setPopulated(parent, false);
         } else if (!cancelled && generation == requestGeneration) {
             facade->SealDelivery();
-            Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
+            // Entries left out because they could not be read make it no complete list: the
+            // rows shown for them stay (and those of entries gone meanwhile, until the next).
+            if (!unreadable.IsFailure())
+                Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
             Q_EMIT facade->setPopulated(parent, true);
             if (unreadable.IsFailure())
                 Tell(folder, ListingError(folder, unreadable, true));

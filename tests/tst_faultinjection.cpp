@@ -267,6 +267,8 @@ void TestFaultInjection::faultWhileListed_data()
             QByteArrayList{target}, QByteArrayList{"target/inner"});
     AddRows("folder removed, first listing", target, true, target, Fault::Remove, Fault::None, QByteArrayList{target},
             QByteArrayList{"docs"}, QByteArrayList{});
+    AddRows("folder locked", target, false, target, Fault::Lock, Fault::Unlock, QByteArrayList{target},
+            QByteArrayList{target, "a.txt"}, QByteArrayList{"target/t05"});
     // The refresh asks for zz/ too, which is no folder by then.
     AddRows("folder replaced by a file", QByteArray(), false, QByteArray("zz"), Fault::ReplaceByFile, Fault::None,
             QByteArrayList{"zz"}, QByteArrayList{"zz"}, QByteArrayList{"zz/z1.txt"});
