@@ -24,6 +24,7 @@
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using VelmoraQT::FileInfoPtr;
 using VelmoraQT::FileInfoWeakPtr;
@@ -422,9 +423,15 @@ private:
         }
         // The watcher takes paths through Qt's own encoding, which would name another
         // folder where this one's path holds an undecodable byte: such a folder is shown
-        // as listed, and a refresh brings its changes. (A folder whose listing fails or is
-        // cancelled stays watched: changes there are read once it has been listed.)
-        if (!NativeName::HasEscapes(folder) && !watched.contains(folder) && watcher->addPath(folder))
+        // as listed, and a refresh brings its changes. It warns of every path it cannot
+        // watch: a folder that cannot be read (and whose listing will fail) is left alone.
+        // (A folder whose listing fails later or is cancelled stays watched: changes there
+        // are read once it has been listed.)
+        if (NativeName::HasEscapes(folder) || watched.contains(folder))
+            return;
+        QByteArray local;
+        if (NativeName::Encode(folder, local) && ::faccessat(AT_FDCWD, local.constData(), R_OK, AT_EACCESS) == 0
+            && watcher->addPath(folder))
             watched.insert(folder);
     }
 
