@@ -77,11 +77,9 @@ bool SoakRunner::Choose(StepKind kind, SoakStep &step)
     case StepKind::Expand:
         chosen = RandomRow(ShownFolder(), [&](const QModelIndex &index) { return isFolder(index) && !view->isExpanded(index); });
         break;
-    case StepKind::Collapse: {
-        const QModelIndex folder = ShownFolder();
-        chosen = folder.isValid() ? folder : QModelIndex();
+    case StepKind::Collapse:
+        chosen = ShownFolder();   // the top level, which cannot be collapsed, is no choice
         break;
-    }
     case StepKind::Check:
         chosen = RandomRow(ShownFolder(), [](const QModelIndex &) { return true; });
         break;
