@@ -92,12 +92,14 @@ QString OncePerFolder(const Fixture &f, const QByteArrayList &relatives)
             return;                                                                                \
     } while (false)
 
-// Each case runs over a selector model, the picker's, and over a plain model.
+// Each case runs in the picker (a selector model shown through a proxy in a view) and over
+// a plain model.
 template <typename... Values>
 void AddRows(const char *name, Values... values)
 {
-    ((QTest::newRow(name) << true) << ... << values);
-    ((QTest::newRow(qPrintable(QLatin1String(name) + QLatin1String(", plain model"))) << false) << ... << values);
+    ((QTest::newRow(name) << Faults::Kind::Picker) << ... << values);
+    const QByteArray plain = name + QByteArrayLiteral(", plain model");
+    ((QTest::newRow(plain.constData()) << Faults::Kind::Plain) << ... << values);
 }
 
 // The user's choice: what the selector model reads back (nothing for a plain model).
@@ -190,7 +192,7 @@ private Q_SLOTS:
 
 void TestFaultInjection::faultBetweenListings_data()
 {
-    QTest::addColumn<bool>("selection");
+    QTest::addColumn<Faults::Kind>("kind");
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<Fault>("before");   // applied before the first listing
     QTest::addColumn<Fault>("fault");    // after it
@@ -216,7 +218,7 @@ void TestFaultInjection::faultBetweenListings_data()
 // everything again.
 void TestFaultInjection::faultBetweenListings()
 {
-    QFETCH(bool, selection);
+    QFETCH(Faults::Kind, kind);
     QFETCH(QByteArray, target);
     QFETCH(Fault, before);
     QFETCH(Fault, fault);
@@ -224,7 +226,7 @@ void TestFaultInjection::faultBetweenListings()
     QFETCH(QByteArrayList, failing);
     QFETCH(QByteArrayList, includes);
     QFETCH(QByteArrayList, excludes);
-    Fixture f(selection);
+    Fixture f(kind);
     QVERIFY(f.Ok());
     CHECKED(BuildTree(f));
     QVERIFY(Apply(f, before, target));
@@ -251,7 +253,7 @@ void TestFaultInjection::faultBetweenListings()
 
 void TestFaultInjection::faultWhileListed_data()
 {
-    QTest::addColumn<bool>("selection");
+    QTest::addColumn<Faults::Kind>("kind");
     QTest::addColumn<QByteArray>("listed");   // the folder whose listing the fault interrupts
     QTest::addColumn<bool>("first");          // its first listing, else the refresh's
     QTest::addColumn<QByteArray>("target");
@@ -281,7 +283,7 @@ void TestFaultInjection::faultWhileListed_data()
 // The disk changes between two batches of a listing.
 void TestFaultInjection::faultWhileListed()
 {
-    QFETCH(bool, selection);
+    QFETCH(Faults::Kind, kind);
     QFETCH(QByteArray, listed);
     QFETCH(bool, first);
     QFETCH(QByteArray, target);
@@ -290,7 +292,7 @@ void TestFaultInjection::faultWhileListed()
     QFETCH(QByteArrayList, failing);
     QFETCH(QByteArrayList, includes);
     QFETCH(QByteArrayList, excludes);
-    Fixture f(selection);
+    Fixture f(kind);
     QVERIFY(f.Ok());
     CHECKED(BuildTree(f));
     std::atomic<bool> applied{false};
@@ -326,7 +328,7 @@ void TestFaultInjection::faultWhileListed()
 
 void TestFaultInjection::undecodableNames_data()
 {
-    QTest::addColumn<bool>("selection");
+    QTest::addColumn<Faults::Kind>("kind");
     AddRows("names as bytes");
 }
 
@@ -334,8 +336,8 @@ void TestFaultInjection::undecodableNames_data()
 // and a chosen item's path, read back, names the same file on disk.
 void TestFaultInjection::undecodableNames()
 {
-    QFETCH(bool, selection);
-    Fixture f(selection);
+    QFETCH(Faults::Kind, kind);
+    Fixture f(kind);
     QVERIFY(f.Ok());
     // A Latin-1 name, a byte that starts no sequence, a sequence cut short, an overlong form,
     // an encoded surrogate, two names that differ only where they cannot be shown, and a
@@ -391,7 +393,7 @@ void TestFaultInjection::undecodableNames()
 
 void TestFaultInjection::symbolicLinkLoops_data()
 {
-    QTest::addColumn<bool>("selection");
+    QTest::addColumn<Faults::Kind>("kind");
     AddRows("links");
 }
 
@@ -400,13 +402,14 @@ void TestFaultInjection::symbolicLinkLoops_data()
 // level per request, and a loop fails once.
 void TestFaultInjection::symbolicLinkLoops()
 {
-    QFETCH(bool, selection);
-    Fixture f(selection);
+    QFETCH(Faults::Kind, kind);
+    Fixture f(kind);
     QVERIFY(f.Ok());
     CHECKED(BuildTree(f));
     QVERIFY(Faults::MakeFolder(f.Bytes("loop")));
     QVERIFY(Faults::Touch(f.Bytes("loop/file.txt")));
-    const QList<QPair<QByteArray, QByteArray>> links{{"a", "b"}, {"b", "a"}, {"up", ".."}, {"top", f.Bytes()}, {"self", "."}};
+    const QList<QPair<QByteArray, QByteArray>> links{
+        {"a", "b"}, {"b", "a"}, {"up", ".."}, {"top", f.Bytes()}, {"self", "."}};
     for (const auto &link : links)
         QCOMPARE(::symlink(link.second.constData(), f.Bytes("loop/" + link.first).constData()), 0);
     f.Start();

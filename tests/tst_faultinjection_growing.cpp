@@ -36,7 +36,7 @@ private Q_SLOTS:
 void TestFaultInjectionGrowing::growsWhileListed()
 {
     const int count = EntryCount();
-    Fixture f(true, false);
+    Fixture f(Faults::Kind::Selector, false);
     QVERIFY(f.Ok());
     QVERIFY(Faults::MakeFolder(f.Bytes("big")));
     QVERIFY(Faults::MakeFolder(f.Bytes("other")));

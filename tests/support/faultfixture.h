@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filemodel/filemodel.h"
+#include "filemodel/filemodelfilterproxy.h"
 #include "localfilefacade.h"
 #include "selection/fileselectormodel.h"
 #include "dir/nativename.h"
@@ -8,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include <algorithm>
@@ -23,12 +25,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The demo's data source over a temporary tree and a model over it, a plain one or a
-// selector model (watched by a QAbstractItemModelTester; a facade serves one model), and
-// what a test of the source's faults needs around them: file operations on names as bytes
-// (Linux allows any but '/' and NUL), how many failures the source reported for each
-// folder, a way to act on the disk between two batches of a listing, and the comparison of
-// what the model shows with the disk.
+// The demo's data source over a temporary tree and a model over it (watched by a
+// QAbstractItemModelTester; a facade serves one model), and what a test of the source's
+// faults needs around them: file operations on names as bytes (Linux allows any but '/'
+// and NUL), how many failures the source reported for each folder, a way to act on the
+// disk between two batches of a listing, and the comparison of what the model shows with
+// the disk.
 namespace Faults {
 
 inline QByteArray Local(const QString &path)
@@ -105,12 +107,19 @@ private:
     bool switched = false;
 };
 
+enum class Kind {
+    Plain,      // a FileModel
+    Selector,   // a FileSelectorModel
+    Picker,     // a FileSelectorModel shown as the demo's picker shows it: through a sorting
+                // proxy (with its own tester) in a tree view that opens every folder it shows
+};
+
 class Fixture : public QObject
 {
 public:
-    // `selection`: a FileSelectorModel, else a plain FileModel. `typesAndIcons` as the
-    // facade takes it: the demo's picker has them, a large folder is listed faster without.
-    explicit Fixture(bool selection, bool typesAndIcons = true) : selection(selection), typesAndIcons(typesAndIcons)
+    // `typesAndIcons` as the facade takes it: the demo's picker has them, a large folder is
+    // listed faster without.
+    explicit Fixture(Kind kind, bool typesAndIcons = true) : kind(kind), typesAndIcons(typesAndIcons)
     {
         QVERIFY(temp.isValid());
         rootBytes = Local(temp.path());
@@ -121,6 +130,9 @@ public:
         // Deliveries may still be on their way: the facade goes once its lister is idle.
         for (int i = 0; facade && facade->IsBusy() && i < 10000; ++i)
             QTest::qWait(1);
+        view.reset();
+        proxyTester.reset();
+        proxy.reset();
         tester.reset();
         selector = nullptr;
         model.reset();
@@ -173,7 +185,7 @@ public:
             facade->OpenDelivery();
             ++reported[QString::fromStdU16String(error.FieldValue("path"))];
         });
-        if (selection) {
+        if (kind != Kind::Plain) {
             auto made = std::make_unique<VelmoraQT::FileSelectorModel>(facade);
             selector = made.get();
             model = std::move(made);
@@ -181,8 +193,21 @@ public:
             model = std::make_unique<VelmoraQT::FileModel>(facade);
         }
         connect(model.get(), &VelmoraQT::FileModel::criticalError, this, [this] { ++modelReports; });
-        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        constexpr auto failures = QAbstractItemModelTester::FailureReportingMode::QtTest;
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(), failures);
         model->fetchMore(QModelIndex());
+        if (kind != Kind::Picker)
+            return;
+        proxy = std::make_unique<VelmoraQT::FileModelFilterProxy>(std::make_shared<VelmoraQT::FileModelSorter>());
+        proxy->setSourceModel(model.get());
+        proxyTester = std::make_unique<QAbstractItemModelTester>(proxy.get(), failures);
+        view = std::make_unique<QTreeView>();
+        view->setUniformRowHeights(true);
+        view->setModel(proxy.get());
+        view->setSortingEnabled(true);
+        view->sortByColumn(0, Qt::AscendingOrder);
+        view->resize(640, 480);
+        view->show();
     }
 
     // Runs `action` on the lister's thread right after each of the next `times` batches of
@@ -208,6 +233,8 @@ public:
             // Sent before the lister went idle: the deliveries are in this thread's queue.
             QCoreApplication::processEvents();
             FetchAll();
+            if (view)
+                view->expandAll();
             return !facade->IsBusy() && (problem = Mismatch()).isEmpty();
         }, timeout);
         QCoreApplication::processEvents();
@@ -219,7 +246,11 @@ public:
     // has listed: one row per entry and no other; no rows under anything but a folder;
     // every sub-folder that can be read listed too. A folder that cannot be read keeps what
     // it showed.
-    QString Mismatch() const { return Mismatch(*model, QModelIndex(), rootBytes); }
+    QString Mismatch() const
+    {
+        const QString problems = Mismatch(*model, QModelIndex(), rootBytes);
+        return problems.isEmpty() && view ? PickerMismatch(QModelIndex()) : problems;
+    }
 
     // How many failures the source reported, by folder ("path: count" lines); the model
     // passes on each.
@@ -236,6 +267,8 @@ public:
     std::shared_ptr<LocalFileFacade> facade;
     std::unique_ptr<VelmoraQT::FileModel> model;
     VelmoraQT::FileSelectorModel *selector = nullptr;   // the model, when it is one
+    std::unique_ptr<VelmoraQT::FileModelFilterProxy> proxy;   // the picker's
+    std::unique_ptr<QTreeView> view;
 
 private:
     void BetweenBatches(const QList<VelmoraQT::FileInfoPtr> &records)
@@ -263,6 +296,27 @@ private:
                 m.fetchMore(index);
             FetchAll(m, index, path);
         }
+    }
+
+    // Where the picker shows otherwise than the model: a folder with other rows than the
+    // model's, or with rows and not open.
+    QString PickerMismatch(const QModelIndex &parent) const
+    {
+        const QModelIndex shown = proxy->mapFromSource(parent);
+        const QString name = parent.isValid() ? model->GetFileInfo(parent)->GetFullPath() : QStringLiteral("the top");
+        if (parent.isValid() && !shown.isValid())
+            return QStringLiteral("%1: not in the picker\n").arg(name);
+        if (proxy->rowCount(shown) != model->rowCount(parent))
+            return QStringLiteral("%1: %2 rows in the picker, %3 in the model\n")
+                .arg(name)
+                .arg(proxy->rowCount(shown))
+                .arg(model->rowCount(parent));
+        if (parent.isValid() && model->rowCount(parent) > 0 && !view->isExpanded(shown))
+            return QStringLiteral("%1: not open in the picker\n").arg(name);
+        QString problems;
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            problems += PickerMismatch(model->index(row, 0, parent));
+        return problems;
     }
 
     static QString Shown(const QByteArray &path) { return NativeName::Display(NativeName::Decode(path)); }
@@ -321,11 +375,11 @@ private:
         return problems;
     }
 
-    const bool selection;
+    const Kind kind;
     const bool typesAndIcons;
     QByteArray rootBytes;
     std::unique_ptr<Unprivileged> unprivileged;
-    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<QAbstractItemModelTester> tester, proxyTester;
     QString problem;
     std::mutex lockedMutex;
     QList<QByteArray> locked;
@@ -339,3 +393,5 @@ private:
 };
 
 } // namespace Faults
+
+Q_DECLARE_METATYPE(Faults::Kind)
