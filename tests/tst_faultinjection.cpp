@@ -18,10 +18,12 @@ static const UserSandbox sandbox;
 enum class Fault {
     None,
     Lock,             // no permission to read or enter the folder
+    LockEntries,      // its names can be read, nothing in it reached
     Unlock,           // permissions back
     Remove,           // the item with everything below it
     ReplaceByFile,    // the folder goes, a file of its name comes
     ReplaceByFolder,  // the file goes, a folder of its name (with an entry) comes
+    ReplaceByLink,    // the folder goes, a link of its name to the folder above comes
     Grow,             // entries come, spread among the others by name
 };
 
@@ -52,6 +54,8 @@ bool Apply(Fixture &f, Fault fault, const QByteArray &relative)
         return true;
     case Fault::Lock:
         return f.Lock(relative);
+    case Fault::LockEntries:
+        return f.Lock(relative, true);
     case Fault::Unlock:
         return f.Unlock(relative);
     case Fault::Remove:
@@ -60,6 +64,8 @@ bool Apply(Fixture &f, Fault fault, const QByteArray &relative)
         return Faults::RemoveTree(path) && Faults::Touch(path);
     case Fault::ReplaceByFolder:
         return ::unlink(path.constData()) == 0 && Faults::MakeFolder(path) && Faults::Touch(path + "/new.txt");
+    case Fault::ReplaceByLink:
+        return Faults::RemoveTree(path) && ::symlink("..", path.constData()) == 0;
     case Fault::Grow:
         for (const char *name : {"a0", "t00a", "t05b", "t11z", "zz-last", "M middle"}) {
             if (!Faults::Touch(path + '/' + name))
@@ -204,12 +210,16 @@ void TestFaultInjection::faultBetweenListings_data()
     const QByteArray target("target");
     AddRows("folder locked", target, Fault::None, Fault::Lock, Fault::Unlock, QByteArrayList{target},
             QByteArrayList{target, "docs"}, QByteArrayList{"target/t03", "target/inner"});
+    AddRows("folder's entries locked", target, Fault::None, Fault::LockEntries, Fault::Unlock, QByteArrayList{target},
+            QByteArrayList{target}, QByteArrayList{"target/t07"});
     AddRows("folder unlocked", target, Fault::Lock, Fault::Unlock, Fault::None, QByteArrayList{target},
             QByteArrayList{"docs"}, QByteArrayList{"docs/sub"});
     AddRows("folder removed", target, Fault::None, Fault::Remove, Fault::None, QByteArrayList{},
             QByteArrayList{target, "zz"}, QByteArrayList{"target/inner"});
     AddRows("folder replaced by a file", QByteArray("zz"), Fault::None, Fault::ReplaceByFile, Fault::None,
             QByteArrayList{}, QByteArrayList{"zz", "docs/sub"}, QByteArrayList{"zz/z1.txt"});
+    AddRows("folder replaced by a link to the folder above", QByteArray("zz"), Fault::None, Fault::ReplaceByLink,
+            Fault::None, QByteArrayList{}, QByteArrayList{"zz"}, QByteArrayList{"zz/z1.txt"});
     AddRows("file replaced by a folder", QByteArray("a.txt"), Fault::None, Fault::ReplaceByFolder, Fault::None,
             QByteArrayList{}, QByteArrayList{"a.txt"}, QByteArrayList{});
 }

@@ -155,12 +155,13 @@ public:
     // A folder as the source names it in its failures: with a trailing '/'.
     QString Folder(const QByteArray &relative) const { return Path(relative) + QLatin1Char('/'); }
 
-    // `relative` cannot be read nor entered until Unlock. (Either may run on the lister's thread.)
-    bool Lock(const QByteArray &relative)
+    // `relative` cannot be read nor entered until Unlock; with `names`, its names can be
+    // read, but nothing in it reached. (Either may run on the lister's thread.)
+    bool Lock(const QByteArray &relative, bool names = false)
     {
         std::lock_guard<std::mutex> lock(lockedMutex);
         locked << Bytes(relative);
-        return ::chmod(Bytes(relative).constData(), 0) == 0;
+        return ::chmod(Bytes(relative).constData(), names ? 0444 : 0) == 0;
     }
     bool Unlock(const QByteArray &relative)
     {
