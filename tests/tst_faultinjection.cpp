@@ -120,15 +120,21 @@ Choice Chosen(Fixture &f)
     return f.selector ? Choice{f.selector->GetIncludedPaths(), f.selector->GetExcludedPaths()} : Choice{};
 }
 
-// Checks each of `includes` and unchecks each of `excludes`, as a user does in the picker.
+// Checks each of `includes` and unchecks each of `excludes`, as a user does in the picker
+// (through its proxy, where there is one).
 void Choose(Fixture &f, const QByteArrayList &includes, const QByteArrayList &excludes)
 {
     if (!f.selector)
         return;
     for (const QByteArray &path : includes + excludes) {
-        const QModelIndex index = f.selector->GetIndexByPath(f.Path(path), 0);
+        QModelIndex index = f.selector->GetIndexByPath(f.Path(path), 0);
+        QAbstractItemModel *shown = f.selector;
+        if (f.proxy) {
+            index = f.proxy->mapFromSource(index);
+            shown = f.proxy.get();
+        }
         QVERIFY2(index.isValid(), path.constData());
-        QVERIFY(f.selector->setData(index, includes.contains(path) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(shown->setData(index, includes.contains(path) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
     }
     Choice expected;
     for (const QByteArray &path : includes)
