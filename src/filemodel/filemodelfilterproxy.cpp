@@ -185,20 +185,12 @@ bool FileModelFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &
         return QSortFilterProxyModel::lessThan(left, right);
     const FileModelSorter &rule = *sorter;
     if (fileModel && fileModel == sourceModel() && sortColumn() == 0 && typeid(rule) == typeid(FileModelSorter)) {
-        // The plain sorter's name rule (folders first, then the name, then the folder's
-        // path, by the user's collation) on the texts the model keeps in each row's node,
-        // as its own rows show them. Asking the records made two shared copies of each and
+        // The plain sorter's name rule on the texts the model keeps in each row's node (what
+        // the records gave when the node took them). Asking the records made two shared copies of each and
         // called into them, and a folder of 100,000 rows takes some 1.7 million comparisons
         // whenever the proxy sorts it again (a new pattern, say): this halves that time.
         const auto *a = fileModel->d_func()->RowNode(left), *b = fileModel->d_func()->RowNode(right);
-        if (!a || !b)
-            return false;
-        if (a->isDir != b->isDir)
-            return a->isDir;
-        int order = QString::localeAwareCompare(a->fileName, b->fileName);
-        if (order == 0)
-            order = QString::localeAwareCompare(a->path, b->path);
-        return order < 0;
+        return a && b && FileModelSorter::CompareNames(a->isDir, a->fileName, a->path, b->isDir, b->fileName, b->path);
     }
     const std::shared_ptr<FileInfo> a = RecordOf(left), b = RecordOf(right);
     return a && b && sorter->Compare(unsigned(sortColumn()), a, b);

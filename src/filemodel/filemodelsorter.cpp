@@ -24,9 +24,17 @@ bool FileModelSorter::CompareNames(FileInfo &a, FileInfo &b)
     bool aFirst;
     if (OneIsDirectory(a, b, aFirst))
         return aFirst;
-    int order = QString::localeAwareCompare(a.GetFileName(), b.GetFileName());
+    return CompareNames(false, a.GetFileName(), a.GetPath(), false, b.GetFileName(), b.GetPath());
+}
+
+bool FileModelSorter::CompareNames(bool aDir, const QString &aName, const QString &aPath, bool bDir,
+                                   const QString &bName, const QString &bPath)
+{
+    if (aDir != bDir)
+        return aDir;
+    int order = QString::localeAwareCompare(aName, bName);
     if (order == 0)
-        order = QString::localeAwareCompare(a.GetPath(), b.GetPath());
+        order = QString::localeAwareCompare(aPath, bPath);
     return order < 0;
 }
 

@@ -23,6 +23,11 @@ struct UIKIT_EXT_EXPORT FileModelSorter : Orrin::Interface<FileModelSorter, QObj
     ~FileModelSorter() override;
     virtual bool Compare(unsigned int column, std::shared_ptr<FileInfo> a, std::shared_ptr<FileInfo> b) const;
 
+    // The name rule (CompareNames) on what two records give: whether each is a directory,
+    // its file name and its path. For a caller that keeps those texts already.
+    static bool CompareNames(bool aDir, const QString &aName, const QString &aPath, bool bDir, const QString &bName,
+                             const QString &bPath);
+
 protected:
     // The name rule of this class, also for subclasses: directories first, then file name,
     // then path.
