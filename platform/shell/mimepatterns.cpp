@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
@@ -21,6 +20,21 @@ namespace {
 std::u16string_view View(const QString &text)
 {
     return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
+}
+
+// Whether `text` holds a character that makes a shell pattern of it ('*', '?', '[').
+bool HasWildcard(const QString &text)
+{
+    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?')) || text.contains(QLatin1Char('['));
+}
+
+// Whether `glob` is a plain extension pattern ("*.txt": "*." and then neither a wildcard
+// nor another '.').
+bool IsPlainExtension(const QString &glob)
+{
+    const QString extension = glob.mid(2);
+    return glob.startsWith(QLatin1String("*.")) && !extension.isEmpty() && !extension.contains(QLatin1Char('.'))
+        && !HasWildcard(extension);
 }
 
 } // namespace
@@ -151,18 +165,14 @@ Claim ClaimOf(const QString &name, QString *suffix)
     };
     static const Patterns patterns = [] {
         Patterns made;
-        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
         for (const Glob &known : Globs()) {
             const QString &glob = known.pattern;
-            const QString rest = glob.mid(2);
-            const bool plainExtension = glob.startsWith(QLatin1String("*.")) && !rest.isEmpty()
-                && !rest.contains(wildcard) && !rest.contains(QLatin1Char('.'));
-            if (plainExtension)
+            if (IsPlainExtension(glob))
                 continue;
             const QString ending = glob.mid(1);
-            if (!glob.contains(wildcard)) {
+            if (!HasWildcard(glob)) {
                 made.literal.insert(glob.toLower());
-            } else if (glob.startsWith(QLatin1Char('*')) && !ending.isEmpty() && !ending.contains(wildcard)) {
+            } else if (glob.startsWith(QLatin1Char('*')) && !ending.isEmpty() && !HasWildcard(ending)) {
                 made.endingTexts << ending.toLower();
                 if (std::find(made.endingLengths.begin(), made.endingLengths.end(), ending.size()) == made.endingLengths.end())
                     made.endingLengths.push_back(ending.size());
@@ -248,13 +258,11 @@ ByExtension TypeByPlainExtension(const QString &name, QMimeType &type)
 {
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> made;   // lower-cased extension -> type name; empty: the database's
-        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
         for (const Glob &known : Globs()) {
             const QString &glob = known.pattern;
-            const QString extension = glob.mid(2);
-            if (!glob.startsWith(QLatin1String("*.")) || extension.isEmpty() || extension.contains(wildcard)
-                || extension.contains(QLatin1Char('.')))
+            if (!IsPlainExtension(glob))
                 continue;
+            const QString extension = glob.mid(2);
             const QString key = extension.toLower();
             const auto found = made.constFind(key);
             if (known.caseSensitive || extension != key || (found != made.constEnd() && *found != known.type))
