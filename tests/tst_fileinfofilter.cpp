@@ -76,6 +76,7 @@ private Q_SLOTS:
     void proxyHasChildrenWhereARowPasses_data();
     void proxyHasChildrenWhereARowPasses();
     void userPlacesSorterKeepsTheComputerLast();
+    void nameOrderIsTheSortersExactly_data();
     void nameOrderIsTheSortersExactly();
 };
 
@@ -262,15 +263,46 @@ void TestFileInfoFilter::userPlacesSorterKeepsTheComputerLast()
     QCOMPARE(Rows(proxy).first(), QStringLiteral("Computer"));
 }
 
-// The proxy's cached name keys give exactly the sorter's order: names in several scripts,
-// letter case, digits, the same name in folders and files.
+// A model whose rows a test may order as a derived model does.
+class ResortableModel : public FileModel
+{
+public:
+    using FileModel::FileModel;
+    void Resort(int column, Qt::SortOrder order) { SortRows(column, order); }
+};
+
+// The name order backwards: a rule of another type than the plain sorter.
+class BackwardsSorter : public FileModelSorter
+{
+public:
+    bool Compare(unsigned int column, std::shared_ptr<FileInfo> a, std::shared_ptr<FileInfo> b) const override
+    {
+        return FileModelSorter::Compare(column, b, a);
+    }
+};
+
+void TestFileInfoFilter::nameOrderIsTheSortersExactly_data()
+{
+    QTest::addColumn<int>("modelOrder");
+    // The proxy may take its order from the model's rows only when they stand in it.
+    QTest::newRow("model in name order") << 0;
+    QTest::newRow("model in reverse name order") << 1;
+    QTest::newRow("model by another rule") << 2;
+}
+
+// The proxy gives exactly the sorter's order, whatever order the model's rows are in: names
+// in several scripts, letter case, digits, the same name in folders and files.
 void TestFileInfoFilter::nameOrderIsTheSortersExactly()
 {
+    QFETCH(int, modelOrder);
     auto facade = std::make_shared<ScriptedFacade>();
-    FileModel model(facade);
+    ResortableModel model(facade);
+    if (modelOrder == 2)
+        model.SetSorter(std::make_shared<BackwardsSorter>());
     auto sorter = std::make_shared<FileModelSorter>();
     FileModelFilterProxy proxy(sorter);
     proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.fetchMore(QModelIndex());
     const QStringList words{QStringLiteral("report"), QStringLiteral("Report"), QStringLiteral("résumé"), QStringLiteral("Resume"),
                             QStringLiteral("Straße"), QStringLiteral("strasse"), QStringLiteral("Отчёт"), QStringLiteral("отчет"),
@@ -286,6 +318,8 @@ void TestFileInfoFilter::nameOrderIsTheSortersExactly()
     }
     facade->Add(QStringLiteral("/r"), specs);
     QTRY_COMPARE(proxy.rowCount(), specs.size());
+    if (modelOrder == 1)
+        model.Resort(0, Qt::DescendingOrder);
     auto checkOrder = [&](Qt::SortOrder order) {
         proxy.sort(0, order);
         QCoreApplication::processEvents();

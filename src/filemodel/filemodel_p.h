@@ -128,6 +128,11 @@ public:
     const FileSystemNode *ChildNodeAt(const FileSystemNode &parent, int row) const;
     // The node of a row's index: null for the invisible root and for a stale index.
     const FileSystemNode *RowNode(const QModelIndex &index) const;
+    // Whether every parent's rows stand in the plain sorter's name order: 1 when they do, -1
+    // when in its reverse (a descending sort), 0 when they follow another rule. Rows placed
+    // by a delivery are put where that order wants them, so a proxy sorting by the same rule
+    // may compare siblings by row.
+    int RowsInNameOrder() const;
     NodePtr node(const FileInfoPtr &record, bool create);         // O(depth · log children)
     QModelIndex index(const NodePtr &node) const;                 // O(depth · log children)
     QModelIndex index(const FileInfoPtr &record);

@@ -185,12 +185,19 @@ bool FileModelFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &
         return QSortFilterProxyModel::lessThan(left, right);
     const FileModelSorter &rule = *sorter;
     if (fileModel && fileModel == sourceModel() && sortColumn() == 0 && typeid(rule) == typeid(FileModelSorter)) {
-        // The plain sorter's name rule on the texts the model keeps in each row's node (what
-        // the records gave when the node took them). Asking the records made two shared copies of each and
-        // called into them, and a folder of 100,000 rows takes some 1.7 million comparisons
-        // whenever the proxy sorts it again (a new pattern, say): this halves that time.
-        const auto *a = fileModel->d_func()->RowNode(left), *b = fileModel->d_func()->RowNode(right);
-        return a && b && FileModelSorter::CompareNames(a->isDir, a->fileName, a->path, b->isDir, b->fileName, b->path);
+        // A folder of 100,000 rows takes some 1.7 million comparisons whenever the proxy sorts
+        // it again (a new pattern, say). When the model orders its rows by this same rule,
+        // the answer is in the rows already: siblings compare by row.
+        const FileModelPrivate *model = fileModel->d_func();
+        const auto *a = model->RowNode(left), *b = model->RowNode(right);
+        if (!a || !b)
+            return false;
+        const bool siblings = !a->parent.owner_before(b->parent) && !b->parent.owner_before(a->parent);
+        if (const int order = model->RowsInNameOrder(); order != 0 && siblings)
+            return order > 0 ? left.row() < right.row() : right.row() < left.row();
+        // Else the rule on the texts the model keeps in each row's node (what the records
+        // gave when the node took them), without copying and asking the records.
+        return FileModelSorter::CompareNames(a->isDir, a->fileName, a->path, b->isDir, b->fileName, b->path);
     }
     const std::shared_ptr<FileInfo> a = RecordOf(left), b = RecordOf(right);
     return a && b && sorter->Compare(unsigned(sortColumn()), a, b);

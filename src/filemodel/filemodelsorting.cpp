@@ -3,6 +3,7 @@
 #include "filemodel/filemodel_p.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace VelmoraQT {
 
@@ -18,6 +19,13 @@ void FileModelPrivate::DelayedSort()
 void FileModelPrivate::PerformDelayedSort()
 {
     q_ptr->sort(sortColumn, sortOrder);
+}
+
+int FileModelPrivate::RowsInNameOrder() const
+{
+    if (!sorter || typeid(*sorter) != typeid(FileModelSorter) || sortColumn != 0)
+        return 0;
+    return sortOrder == Qt::DescendingOrder ? -1 : 1;
 }
 
 void FileModelPrivate::RebuildVisible(const NodePtr &parent, int column)
