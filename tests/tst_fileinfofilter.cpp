@@ -72,6 +72,7 @@ private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void filters_data();
     void filters();
+    void patternsMatchAsWildcardExpressions();
     void proxyFiltersSortsAndProvides();
     void proxyHasChildrenWhereARowPasses_data();
     void proxyHasChildrenWhereARowPasses();
@@ -124,6 +125,38 @@ void TestFileInfoFilter::filters()
     QFETCH(bool, passes);
     QCOMPARE((*filter)(TestRecord::Make(QStringLiteral("/r/") + record.name, record.type)), passes);
     QVERIFY(!(*filter)(nullptr) || std::dynamic_pointer_cast<FileInfoFilterCopmosite>(filter));
+}
+
+// The patterns with no wildcard but stars are matched without the expression: they must
+// answer as it does, letter case, scripts and UTF-16 pairs included.
+void TestFileInfoFilter::patternsMatchAsWildcardExpressions()
+{
+    const QStringList patterns{
+        QStringLiteral("*.jpg"), QStringLiteral("*.JPG"), QStringLiteral("IMG*"), QStringLiteral("*2023*"),
+        QStringLiteral("*о*"), QStringLiteral("*Ö*"), QStringLiteral("*"), QStringLiteral("**"), QString(),
+        QStringLiteral("a*b*c"), QStringLiteral("*a*a*"), QStringLiteral("*.tar.gz"), QStringLiteral("txt"),
+        QStringLiteral("*."), QStringLiteral("ab*ba"), QStringLiteral("ß*"), QStringLiteral("*İ*"),
+        QStringLiteral("a\\b*"), QStringLiteral("*]"), QStringLiteral("*.(1)"), QStringLiteral("$x^*"),
+        QStringLiteral("*𝒜*"), QStringLiteral("*.jp?"), QStringLiteral("[ab]*"),
+        QStringLiteral("x]*"), QStringLiteral("*[*")};
+    const QStringList names{
+        QString(), QStringLiteral(".jpg"), QStringLiteral("photo.JPG"), QStringLiteral("IMG_1.png"), QStringLiteral("img"),
+        QStringLiteral("ФОТО 2023.txt"), QStringLiteral("Отчёт"), QStringLiteral("schön"), QStringLiteral("SCHÖN"),
+        QStringLiteral("aXbYc"), QStringLiteral("abc"), QStringLiteral("ac"), QStringLiteral("aa"), QStringLiteral("a"),
+        QStringLiteral("aba"), QStringLiteral("abba"), QStringLiteral("archive.TAR.GZ"), QStringLiteral("tar.gz"),
+        QStringLiteral("TXT"), QStringLiteral("notes."), QStringLiteral("ſ"), QStringLiteral("Straße"), QStringLiteral("STRASSE"),
+        QStringLiteral("İstanbul"), QStringLiteral("istanbul"), QStringLiteral("a\\b.txt"), QStringLiteral("x]"),
+        QStringLiteral("copy.(1)"), QStringLiteral("$x^y"), QStringLiteral("𝒜.jpg"), QStringLiteral("b.jpe"),
+        QStringLiteral("x]y"), QStringLiteral("a[b")};
+    for (const QString &pattern : patterns) {
+        const FileInfoFilterExtensions filter(QStringList{pattern});
+        QRegExp expression(pattern, Qt::CaseInsensitive, QRegExp::Wildcard);
+        for (const QString &name : names) {
+            const bool expected = expression.exactMatch(name);
+            QVERIFY2(filter(TestRecord::Make(QStringLiteral("/r/") + name, ft_file)) == expected,
+                     qPrintable(QStringLiteral("%1 against %2: the expression says %3").arg(pattern, name).arg(expected)));
+        }
+    }
 }
 
 void TestFileInfoFilter::proxyFiltersSortsAndProvides()

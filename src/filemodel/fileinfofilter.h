@@ -6,10 +6,10 @@
 #include "orrin/interface.h"
 
 #include <QList>
-#include <QRegExp>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace VelmoraQT {
 
@@ -46,9 +46,13 @@ public:
     bool operator()(const std::shared_ptr<FileInfo> &info) const override;
 
 private:
-    // exactMatch records its match in the pattern: the list is the one thing a call
-    // changes, on the GUI thread, and no answer depends on it.
-    mutable QList<QRegExp> patterns;
+    struct Pattern;   // one pattern, ready to match (fileinfofilter.cpp)
+    // A proxy asks for every row it filters, 100,000 of them in a large folder: most
+    // patterns ("*.jpg", "IMG*", "*2023*") hold no wildcard but stars and are matched by
+    // comparing their texts; the others by the expression, which records its match in
+    // itself: that is the one thing a call changes, on the GUI thread, and no answer
+    // depends on it.
+    mutable std::vector<Pattern> patterns;
 };
 
 // Passes what every filter of the list passes, asking them in order; an empty list passes
