@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QScopeGuard>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <limits>
 #include <cstdio>
 #include <mutex>
 #include <fcntl.h>
@@ -183,10 +185,42 @@ public:
         }
         List(std::move(request.parent), std::move(request.folder), std::move(request.usedRoot), request.generation);
     }
-    std::atomic<int> largestBatch{16384};
+    std::atomic<int> largestBatch{8192};
     // Batches sent and not yet taken by the models' thread. Shared with the markers that
     // follow each batch there, which may outlive this lister.
     const std::shared_ptr<std::atomic<int>> unread = std::make_shared<std::atomic<int>>(0);
+    // A batch holds the models' thread while the models and their views and proxies take
+    // it: a picker with a sorting proxy took 16,384 rows in over 100 ms, a frozen window.
+    // How many rows it takes in `batchBudgetNs`, measured on the last batch it took (0: not
+    // yet); no batch grows beyond that. Written there, read here.
+    static constexpr qint64 batchBudgetNs = 50'000'000;
+    const std::shared_ptr<std::atomic<int>> rowsInBudget = std::make_shared<std::atomic<int>>(0);
+
+    // The most rows the next batch may hold.
+    int BatchLimit() const
+    {
+        const int fit = *rowsInBudget;
+        return fit > 0 ? std::min(int(largestBatch), std::max(int(firstBatch), fit)) : int(largestBatch);
+    }
+    // Times the models' thread taking `rows` rows sent between the two calls.
+    std::shared_ptr<QElapsedTimer> BeginTimedBatch()
+    {
+        auto startedAt = std::make_shared<QElapsedTimer>();   // touched on the models' thread only
+        QMetaObject::invokeMethod(facade, [startedAt] { startedAt->start(); }, Qt::QueuedConnection);
+        return startedAt;
+    }
+    void EndTimedBatch(std::shared_ptr<QElapsedTimer> startedAt, int rows)
+    {
+        ++*unread;
+        QMetaObject::invokeMethod(
+            facade,
+            [unread = unread, fit = rowsInBudget, startedAt = std::move(startedAt), rows] {
+                --*unread;
+                const qint64 took = std::max<qint64>(1, startedAt->nsecsElapsed());
+                *fit = int(std::min<qint64>(std::numeric_limits<int>::max(), rows * batchBudgetNs / took));
+            },
+            Qt::QueuedConnection);
+    }
 
     // Lists `folder` (with a trailing '/') for `parent`: names first (cheap), in delivery
     // order, then one record per name, delivered in growing batches as they are made, so
@@ -251,24 +285,23 @@ public:
             // and a busy view gets fewer, larger batches (each costs it a layout and a
             // repaint) instead of a queue of small ones.
             // A listing's first batch never waits: it is what the user sees first.
-            const bool taken = *unread == 0 || !sentAny || begin == count
-                               || batch.size() >= int(largestBatch);
+            const int limit = BatchLimit();
+            const bool taken = *unread == 0 || !sentAny || begin == count || batch.size() >= limit;
             if (!batch.isEmpty() && taken) {
                 delivered += batch.size();
                 NoteDelivered(batch);
                 facade->SealDelivery();
+                auto timer = BeginTimedBatch();
                 if (!replaced.isEmpty())
                     Q_EMIT facade->updates(usedRoot, parent, std::exchange(replaced, {}), false);
                 Q_EMIT facade->additions(usedRoot, parent, batch);
                 sentAny = true;
-                ++*unread;
-                QMetaObject::invokeMethod(facade, [unread = unread] { --*unread; }, Qt::QueuedConnection);
+                EndTimedBatch(std::move(timer), batch.size());
                 batch.clear();
             }
             // Growing, but never more than half of what is left: the last batches are
             // small, so the model is done soon after the last entry was read.
-            batchSize = std::min({batchSize * 4, std::size_t(int(largestBatch)),
-                                  std::max(first, (count - begin) / 2)});
+            batchSize = std::min({batchSize * 4, std::size_t(limit), std::max(first, (count - begin) / 2)});
         }
         names.Release();
         // Gone while it was listed: every lookup said "no such entry", which is no listing.

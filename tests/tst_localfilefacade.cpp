@@ -73,6 +73,7 @@ private Q_SLOTS:
     void keysOrderAsTheModelCompares();
     void deliversInCaseInsensitiveOrder();
     void describesLargeFoldersInOrder();
+    void batchesFollowTheReceiversPace();
     void followsTheDiskLive();
     void expandsSubfoldersOnDemand();
     void recordsAndChains();
@@ -292,6 +293,40 @@ void TestLocalFileFacade::describesLargeFoldersInOrder()
     QCOMPARE(seen.size(), count);
     QTRY_COMPARE(ownModel.rowCount(), count);
     QTRY_VERIFY(!own->IsBusy());
+}
+
+// A batch holds the receiving thread while it is taken: once the facade has seen how long
+// the receiver takes per row, no batch holds it much beyond 50 ms, however large batches
+// may grow.
+void TestLocalFileFacade::batchesFollowTheReceiversPace()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const int count = 8000;
+    for (int i = 0; i < count; ++i)
+        Write(folder.filePath(QStringLiteral("f%1").arg(i)), QByteArray());
+    auto own = std::make_shared<LocalFileFacade>(folder.path());
+    own->SetBatchSizes(64, 8192);
+    QObject receiver;
+    QList<int> batches;
+    int added = 0;
+    connect(own.get(), &FileFacade::additions, &receiver, [&](FileInfoWeakPtr, FileInfoPtr, QList<FileInfoPtr> records) {
+        batches << records.size();
+        added += records.size();
+        QThread::usleep(ulong(records.size()) * 40);   // a slow view: 1,250 rows in 50 ms
+    });
+    FileModel ownModel(own);
+    QAbstractItemModelTester ownTester(&ownModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ownModel.fetchMore(QModelIndex());
+    QTRY_COMPARE_WITH_TIMEOUT(added, count, 30000);
+    QTRY_VERIFY(!own->IsBusy());
+    // Only what was made before the receiver took its first batch may exceed the budget (the
+    // batches grow to 64, 256, 1024, 3328 and 1664 rows when they keep no pace).
+    QStringList sizes;
+    for (int rows : batches)
+        sizes << QString::number(rows);
+    const int over = int(std::count_if(batches.begin(), batches.end(), [](int rows) { return rows > 1250; }));
+    QVERIFY2(over <= 1, qPrintable(QStringLiteral("batches: ") + sizes.join(QLatin1Char(' '))));
 }
 
 void TestLocalFileFacade::followsTheDiskLive()
