@@ -87,6 +87,9 @@ public:
         bool isFile : 1;
         bool isDrive : 1;
         bool isType131 : 1;   // a fixed drive (file type 131): the one container whose size is shown
+        // The computer or the network, or a node without a record: no item of the file
+        // system. Kept here so that a view laying out every row never reads the record.
+        bool isPlace : 1;
         bool populated : 1;
         bool hasChildren : 1;
         // A request for the children was sent and no complete answer has come: fetchMore

@@ -22,7 +22,7 @@ const QString Node::noText;
 Node::FileSystemNode(FileInfoPtr record, std::weak_ptr<FileSystemNode> parent, bool invalidateOnDestroy,
                      std::shared_ptr<Registry> registry)
     : composedPath(false), hidden(false), symlink(false), system(false), isDir(false), isFile(false), isDrive(false),
-      isType131(false), populated(false), hasChildren(false), fetchRequested(false), cancelled(false), needsSort(false),
+      isType131(false), isPlace(true), populated(false), hasChildren(false), fetchRequested(false), cancelled(false), needsSort(false),
       invalidateOnDestroy(invalidateOnDestroy), parent(std::move(parent)), registry(std::move(registry))
 {
     SetInfo(std::move(record));
@@ -45,6 +45,7 @@ Node::~FileSystemNode()
 void Node::SetInfo(FileInfoPtr record)
 {
     info = std::move(record);
+    isPlace = !info || info->GetFileType() == ft_computer || info->GetFileType() == ft_network;
     if (!info)
         return;
     fileName = info->GetFileName();

@@ -111,11 +111,11 @@ bool BaseFileSelectorModel::CanSelect(const QModelIndex &index) const
 Qt::ItemFlags BaseFileSelectorModel::flags(const QModelIndex &index) const
 {
     const Qt::ItemFlags plain = QAbstractItemModel::flags(index);
-    // A view asks this of every row it lays out: the node's record is read where it is,
-    // not copied, and the pattern below is tried only on paths that can match it.
+    // A view asks this of every row it lays out, 100,000 times in a large folder after each
+    // batch of rows: it reads what the node keeps, never the record, and the pattern below
+    // is tried only on paths that can match it.
     const auto *node = d_func()->RowNode(index);
-    FileInfo *record = node ? node->info.get() : nullptr;
-    if (!record || record->GetFileType() == ft_computer || record->GetFileType() == ft_network)
+    if (!node || node->isPlace)
         return plain;
     // A contact of the mail store: selectable, but never a box of its own.
     static const QLatin1String store("windows-live-mail:");
@@ -129,7 +129,7 @@ Qt::ItemFlags BaseFileSelectorModel::flags(const QModelIndex &index) const
     if (!inStore)
         return plain | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsTristate;
     QRegExp matcher = contact;   // exactMatch records its match: a copy per call
-    if (matcher.exactMatch(record->GetFullPath()))
+    if (matcher.exactMatch(node->FullPath()))
         return plain & ~Qt::ItemIsUserCheckable;
     return plain | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsTristate;
 }
