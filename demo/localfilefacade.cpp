@@ -202,6 +202,17 @@ public:
         const int fit = *rowsInBudget;
         return fit > 0 ? std::min(int(largestBatch), std::max(int(firstBatch), fit)) : int(largestBatch);
     }
+    // Waits, for half a second at most, until the models' thread has taken every batch sent:
+    // batches queued behind each other are taken there in one go, and hold that thread as
+    // long as all of them together. A thread that takes nothing meanwhile (one that waits
+    // for this listing to end, say) still gets its rows. Ends early on a cancel.
+    void WaitUntilTaken(quint64 requestGeneration) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (*unread > 0 && generation == requestGeneration && waited.elapsed() < 500)
+            QThread::usleep(200);
+    }
     // Times the models' thread taking `rows` rows sent between the two calls.
     std::shared_ptr<QElapsedTimer> BeginTimedBatch()
     {
@@ -267,7 +278,10 @@ public:
         for (std::size_t begin = 0; begin < count && !failure.IsFailure();) {
             if (begin == names.Head())
                 names.SortRest();   // the first batch is on its way meanwhile
-            const std::size_t end = std::min(count, begin + batchSize);
+            // A batch waiting to be sent grows to the limit, never beyond it.
+            const int limit = BatchLimit();
+            const std::size_t room = std::size_t(std::max(1, limit - batch.size()));
+            const std::size_t end = std::min(count, begin + std::min(batchSize, room));
             QList<FileInfoPtr> made;
             MakeRecords(dir, folder, names, begin, end, made, unreadable);
             all += made;
@@ -280,14 +294,19 @@ public:
             cancelled = generation != requestGeneration;
             if (cancelled)
                 break;   // what was delivered stays
-            // While the models' thread has not taken the last batch, the next one waits and
-            // grows (up to the largest batch): rows arrive as fast as the views take them,
-            // and a busy view gets fewer, larger batches (each costs it a layout and a
-            // repaint) instead of a queue of small ones.
+            // While the models' thread has not taken the last batch, the next one grows (up
+            // to the limit) and then waits for it: rows arrive as fast as the views take
+            // them, and a busy view gets fewer, larger batches (each costs it a layout and a
+            // repaint), never a queue of them.
             // A listing's first batch never waits: it is what the user sees first.
-            const int limit = BatchLimit();
-            const bool taken = *unread == 0 || !sentAny || begin == count || batch.size() >= limit;
-            if (!batch.isEmpty() && taken) {
+            const bool send = *unread == 0 || !sentAny || begin == count || batch.size() >= limit;
+            if (!batch.isEmpty() && send) {
+                if (sentAny)
+                    WaitUntilTaken(requestGeneration);
+                if (generation != requestGeneration) {
+                    cancelled = true;
+                    break;
+                }
                 delivered += batch.size();
                 NoteDelivered(batch);
                 facade->SealDelivery();
