@@ -58,23 +58,33 @@ void FileModelFilterProxy::Replace(Part &part, Part newPart)
 // it then filters and sorts again as the view asks: for a check box that is a re-sort of
 // everything loaded on each click. Those two connections are replaced by ours, which pass
 // a check-state change on as it is and hand every other change to the base class's slot.
-static const char sourceAboutToBeChanged[] =
-    SIGNAL(layoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
-static const char sourceChanged[] =
-    SIGNAL(layoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
-static const char baseAboutToBeChanged[] =
-    SLOT(_q_sourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
-static const char baseChanged[] =
-    SLOT(_q_sourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+// (Functions, not constant arrays: in a debug build SIGNAL and SLOT note where they are
+// used, through a call.)
+static const char *sourceAboutToBeChanged()
+{
+    return SIGNAL(layoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+}
+static const char *sourceChanged()
+{
+    return SIGNAL(layoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+}
+static const char *baseAboutToBeChanged()
+{
+    return SLOT(_q_sourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+}
+static const char *baseChanged()
+{
+    return SLOT(_q_sourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint));
+}
 
 void FileModelFilterProxy::setSourceModel(QAbstractItemModel *newSource)
 {
     if (sourceModel() && layoutHandlingTakenOver) {
-        disconnect(sourceModel(), sourceAboutToBeChanged, this, SLOT(SourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
-        disconnect(sourceModel(), sourceChanged, this, SLOT(SourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
+        disconnect(sourceModel(), sourceAboutToBeChanged(), this, SLOT(SourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
+        disconnect(sourceModel(), sourceChanged(), this, SLOT(SourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
         // Given back, so that the base class's own disconnect finds what it connected.
-        connect(sourceModel(), sourceAboutToBeChanged, this, baseAboutToBeChanged);
-        connect(sourceModel(), sourceChanged, this, baseChanged);
+        connect(sourceModel(), sourceAboutToBeChanged(), this, baseAboutToBeChanged());
+        connect(sourceModel(), sourceChanged(), this, baseChanged());
     }
     layoutHandlingTakenOver = false;
     keepingRows = false;
@@ -84,14 +94,14 @@ void FileModelFilterProxy::setSourceModel(QAbstractItemModel *newSource)
         return;
     // Only when both of the base class's connections are found: otherwise it keeps them
     // and stays correct, only slower.
-    if (!disconnect(newSource, sourceAboutToBeChanged, this, baseAboutToBeChanged))
+    if (!disconnect(newSource, sourceAboutToBeChanged(), this, baseAboutToBeChanged()))
         return;
-    if (!disconnect(newSource, sourceChanged, this, baseChanged)) {
-        connect(newSource, sourceAboutToBeChanged, this, baseAboutToBeChanged);
+    if (!disconnect(newSource, sourceChanged(), this, baseChanged())) {
+        connect(newSource, sourceAboutToBeChanged(), this, baseAboutToBeChanged());
         return;
     }
-    connect(newSource, sourceAboutToBeChanged, this, SLOT(SourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
-    connect(newSource, sourceChanged, this, SLOT(SourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
+    connect(newSource, sourceAboutToBeChanged(), this, SLOT(SourceLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
+    connect(newSource, sourceChanged(), this, SLOT(SourceLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)));
     layoutHandlingTakenOver = true;
 }
 
@@ -175,7 +185,14 @@ bool FileModelFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &so
 {
     if (!filter)
         return true;
-    const std::shared_ptr<FileInfo> record = RecordOf(sourceModel()->index(sourceRow, 0, sourceParent));
+    const QModelIndex source = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (fileModel && fileModel == sourceModel()) {
+        // Every row of a folder is filtered again on each new pattern: the record the node
+        // holds is handed on as it is, without a share taken and dropped for each.
+        const auto *node = fileModel->d_func()->RowNode(source);
+        return node && node->info && (*filter)(node->info);
+    }
+    const std::shared_ptr<FileInfo> record = RecordOf(source);
     return record && (*filter)(record);
 }
 
@@ -188,16 +205,19 @@ bool FileModelFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &
         // A folder of 100,000 rows takes some 1.7 million comparisons whenever the proxy sorts
         // it again (a new pattern, say). When the model orders its rows by this same rule,
         // the answer is in the rows already: siblings compare by row.
+        // The base class compares siblings only, rows it has just asked the model for; the
+        // rows need not be looked up (which was half the time of sorting a large folder).
         const FileModelPrivate *model = fileModel->d_func();
-        const auto *a = model->RowNode(left), *b = model->RowNode(right);
-        if (!a || !b)
-            return false;
-        const bool siblings = !a->parent.owner_before(b->parent) && !b->parent.owner_before(a->parent);
-        if (const int order = model->RowsInNameOrder(); order != 0 && siblings)
+        if (const int order = model->RowsInNameOrder(); order != 0 && left.model() == fileModel && right.model() == fileModel) {
+            Q_ASSERT(model->RowNode(left) && model->RowNode(right)
+                     && !model->RowNode(left)->parent.owner_before(model->RowNode(right)->parent)
+                     && !model->RowNode(right)->parent.owner_before(model->RowNode(left)->parent));
             return order > 0 ? left.row() < right.row() : right.row() < left.row();
+        }
         // Else the rule on the texts the model keeps in each row's node (what the records
         // gave when the node took them), without copying and asking the records.
-        return FileModelSorter::CompareNames(a->isDir, a->fileName, a->path, b->isDir, b->fileName, b->path);
+        const auto *a = model->RowNode(left), *b = model->RowNode(right);
+        return a && b && FileModelSorter::CompareNames(a->isDir, a->fileName, a->path, b->isDir, b->fileName, b->path);
     }
     const std::shared_ptr<FileInfo> a = RecordOf(left), b = RecordOf(right);
     return a && b && sorter->Compare(unsigned(sortColumn()), a, b);

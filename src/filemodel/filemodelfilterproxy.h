@@ -62,6 +62,8 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // Takes two rows of one parent, as the base class's sorting passes them: when the model
+    // already orders its rows by the sorter's rule, their rows answer.
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private Q_SLOTS:
