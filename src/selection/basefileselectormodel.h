@@ -4,11 +4,12 @@
 
 #include "filemodel/filemodel.h"
 
+#include <QHash>
 #include <QString>
 
-#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace VelmoraQT {
@@ -56,8 +57,14 @@ protected:
     QModelIndex GetMappedIndex(const QModelIndex &index) const;
 
 private:
-    // Written from InfoWasUpdated, which the tree calls through a const path.
-    mutable std::map<QString, std::weak_ptr<FileInfo>> paths;
+    struct PathHash
+    {
+        std::size_t operator()(const QString &key) const { return qHash(key); }
+    };
+    // Written from InfoWasUpdated, which the tree calls through a const path: once for every
+    // row a listing brings, so a hash table (an ordered one compared the long shared
+    // beginnings of the paths some twenty times per row). Only ever looked up by key.
+    mutable std::unordered_map<QString, std::weak_ptr<FileInfo>, PathHash> paths;
 };
 
 } // namespace VelmoraQT
