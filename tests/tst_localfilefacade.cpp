@@ -711,6 +711,12 @@ void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides()
     QFETCH(QStringList, files);
     QFETCH(QStringList, types);
     QFETCH(int, asked);
+    // The calls are counted for the whole program: the fixture's facade, which describes
+    // its folder on its own thread (slowly in a debug or sanitizer build), goes first.
+    QTRY_VERIFY(!facade->IsBusy());
+    tester.reset();
+    model.reset();
+    facade.reset();
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QStringList names;
