@@ -165,6 +165,17 @@ void TestFileSelectorModel::pathTableAndFlags()
         QVERIFY(flags & Qt::ItemIsEnabled);
         QVERIFY(flags & Qt::ItemIsSelectable);
     }
+    // A box comes and goes with an update that changes the item's type (the row keeps its
+    // node, which takes the new record's facts).
+    auto checkable = [&](const QString &path) { return bool(f.model.flags(f.At(path)) & Qt::ItemIsUserCheckable); };
+    const FileInfoPtr network = TestRecord::Make(QStringLiteral("/r/Network"), ft_file);
+    Q_EMIT f.facade->updates(f.facade->root, f.facade->root, {network}, false);
+    QTRY_COMPARE(f.model.GetFileInfo(f.At(QStringLiteral("/r/Network"))), network);
+    QVERIFY(checkable(QStringLiteral("/r/Network")));
+    const FileInfoPtr place = TestRecord::Make(QStringLiteral("/r/Network"), ft_network);
+    Q_EMIT f.facade->updates(f.facade->root, f.facade->root, {place}, false);
+    QTRY_COMPARE(f.model.GetFileInfo(f.At(QStringLiteral("/r/Network"))), place);
+    QVERIFY(!checkable(QStringLiteral("/r/Network")));
 }
 
 void TestFileSelectorModel::boxesFollowTheLists()

@@ -91,6 +91,7 @@ void Node::TakeCache(FileSystemNode &&other)
     isFile = other.isFile;
     isDrive = other.isDrive;
     isType131 = other.isType131;
+    isPlace = other.isPlace;
     hasChildren = other.hasChildren;
 }
 
