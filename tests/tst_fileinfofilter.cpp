@@ -321,6 +321,7 @@ void TestFileInfoFilter::nameOrderIsTheSortersExactly_data()
     QTest::newRow("model in name order") << 0;
     QTest::newRow("model in reverse name order") << 1;
     QTest::newRow("model by another rule") << 2;
+    QTest::newRow("model's rule made the plain one, rows not sorted again") << 3;
 }
 
 // The proxy gives exactly the sorter's order, whatever order the model's rows are in: names
@@ -330,7 +331,7 @@ void TestFileInfoFilter::nameOrderIsTheSortersExactly()
     QFETCH(int, modelOrder);
     auto facade = std::make_shared<ScriptedFacade>();
     ResortableModel model(facade);
-    if (modelOrder == 2)
+    if (modelOrder >= 2)
         model.SetSorter(std::make_shared<BackwardsSorter>());
     auto sorter = std::make_shared<FileModelSorter>();
     FileModelFilterProxy proxy(sorter);
@@ -353,6 +354,8 @@ void TestFileInfoFilter::nameOrderIsTheSortersExactly()
     QTRY_COMPARE(proxy.rowCount(), specs.size());
     if (modelOrder == 1)
         model.Resort(0, Qt::DescendingOrder);
+    if (modelOrder == 3)
+        model.SetSorter(sorter);   // a plain model's sort() leaves its rows where they are
     auto checkOrder = [&](Qt::SortOrder order) {
         proxy.sort(0, order);
         QCoreApplication::processEvents();

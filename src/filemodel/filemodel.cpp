@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <typeinfo>
+
 Q_DECLARE_LOGGING_CATEGORY(lcFileModel)
 
 namespace VelmoraQT {
@@ -248,6 +250,10 @@ void FileModel::SetFilter(std::shared_ptr<FileModelFilter> filter)
 void FileModel::SetSorter(std::shared_ptr<FileModelSorter> sorter)
 {
     FileModelPrivate *d = d_func();
+    // The rows keep their order until sorted again: still the new sorter's only when both
+    // are the plain one (the same rule).
+    const auto plain = [](const std::shared_ptr<FileModelSorter> &s) { return s && typeid(*s) == typeid(FileModelSorter); };
+    d->rowsFollowSorter = d->rowsFollowSorter && plain(d->sorter) && plain(sorter);
     d->sorter = std::move(sorter);
     d->DelayedSort();
 }

@@ -132,9 +132,10 @@ public:
     // The node of a row's index: null for the invisible root and for a stale index.
     const FileSystemNode *RowNode(const QModelIndex &index) const;
     // Whether every parent's rows stand in the plain sorter's name order: 1 when they do, -1
-    // when in its reverse (a descending sort), 0 when they follow another rule. Rows placed
-    // by a delivery are put where that order wants them, so a proxy sorting by the same rule
-    // may compare siblings by row.
+    // when in its reverse (a descending sort), 0 when they follow another rule or none (the
+    // sorter was replaced and the rows not sorted again). Rows placed by a delivery are put
+    // where that order wants them, so a proxy sorting by the same rule may compare siblings
+    // by row.
     int RowsInNameOrder() const;
     NodePtr node(const FileInfoPtr &record, bool create);         // O(depth · log children)
     QModelIndex index(const NodePtr &node) const;                 // O(depth · log children)
@@ -188,6 +189,9 @@ public:
     QTimer delayedSortTimer;
     int sortColumn = 0;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    // Whether the rows stand in the order of `sorter` as it is: a new sorter of another kind
+    // orders only the rows placed after it, until a derived model sorts them all again.
+    bool rowsFollowSorter = true;
     std::shared_ptr<FileModelFilter> filter;
     std::shared_ptr<FileModelSorter> sorter;
     QMap<const FileSystemNode *, bool> forcedVisible;

@@ -23,7 +23,7 @@ void FileModelPrivate::PerformDelayedSort()
 
 int FileModelPrivate::RowsInNameOrder() const
 {
-    if (!sorter || typeid(*sorter) != typeid(FileModelSorter) || sortColumn != 0)
+    if (!rowsFollowSorter || !sorter || typeid(*sorter) != typeid(FileModelSorter) || sortColumn != 0)
         return 0;
     return sortOrder == Qt::DescendingOrder ? -1 : 1;
 }
@@ -76,6 +76,7 @@ void FileModelPrivate::SortRows(int column, Qt::SortOrder order)
     sortColumn = column;
     sortOrder = order;
     SortChildren(column, order, QModelIndex());
+    rowsFollowSorter = true;
     EndRowsRelayout();
     AssertInvariants();
 }
