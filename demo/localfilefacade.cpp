@@ -196,38 +196,43 @@ public:
     static constexpr qint64 batchBudgetNs = 50'000'000;
     const std::shared_ptr<std::atomic<int>> rowsInBudget = std::make_shared<std::atomic<int>>(0);
 
-    // The most rows the next batch may hold.
-    int BatchLimit() const
+    // Starts when the models' thread begins on a batch. Made here, on that thread, and only
+    // ever touched there: the markers that read it carry shares of it.
+    const std::shared_ptr<QElapsedTimer> batchClock = std::make_shared<QElapsedTimer>();
+
+    // The most rows the next batch may hold. While the models' thread takes nothing (see
+    // WaitUntilTaken) its pace says nothing: batches then grow as large as they may.
+    int BatchLimit(bool paced) const
     {
         const int fit = *rowsInBudget;
-        return fit > 0 ? std::min(int(largestBatch), std::max(int(firstBatch), fit)) : int(largestBatch);
+        return fit > 0 && paced ? std::min(int(largestBatch), std::max(int(firstBatch), fit)) : int(largestBatch);
     }
     // Waits, for half a second at most, until the models' thread has taken every batch sent:
     // batches queued behind each other are taken there in one go, and hold that thread as
     // long as all of them together. A thread that takes nothing meanwhile (one that waits
-    // for this listing to end, say) still gets its rows. Ends early on a cancel.
-    void WaitUntilTaken(quint64 requestGeneration) const
+    // for this listing to end, say) still gets its rows: false then, and the listing stops
+    // waiting until it sees a batch taken again. Ends early on a cancel.
+    bool WaitUntilTaken(quint64 requestGeneration) const
     {
         QElapsedTimer waited;
         waited.start();
         while (*unread > 0 && generation == requestGeneration && waited.elapsed() < 500)
             QThread::usleep(200);
+        return *unread == 0;
     }
     // Times the models' thread taking `rows` rows sent between the two calls.
-    std::shared_ptr<QElapsedTimer> BeginTimedBatch()
+    void BeginTimedBatch()
     {
-        auto startedAt = std::make_shared<QElapsedTimer>();   // touched on the models' thread only
-        QMetaObject::invokeMethod(facade, [startedAt] { startedAt->start(); }, Qt::QueuedConnection);
-        return startedAt;
+        QMetaObject::invokeMethod(facade, [clock = batchClock] { clock->start(); }, Qt::QueuedConnection);
     }
-    void EndTimedBatch(std::shared_ptr<QElapsedTimer> startedAt, int rows)
+    void EndTimedBatch(int rows)
     {
         ++*unread;
         QMetaObject::invokeMethod(
             facade,
-            [unread = unread, fit = rowsInBudget, startedAt = std::move(startedAt), rows] {
+            [unread = unread, fit = rowsInBudget, clock = batchClock, rows] {
                 --*unread;
-                const qint64 took = std::max<qint64>(1, startedAt->nsecsElapsed());
+                const qint64 took = std::max<qint64>(1, clock->nsecsElapsed());
                 *fit = int(std::min<qint64>(std::numeric_limits<int>::max(), rows * batchBudgetNs / took));
             },
             Qt::QueuedConnection);
@@ -275,11 +280,14 @@ public:
         std::size_t batchSize = first;
         bool cancelled = false;
         bool sentAny = false;
+        bool paced = true;   // batches wait for the one before (see WaitUntilTaken)
         for (std::size_t begin = 0; begin < count && !failure.IsFailure();) {
             if (begin == names.Head())
                 names.SortRest();   // the first batch is on its way meanwhile
             // A batch waiting to be sent grows to the limit, never beyond it.
-            const int limit = BatchLimit();
+            if (!paced && *unread == 0)
+                paced = true;   // the models' thread takes batches again
+            const int limit = BatchLimit(paced);
             const std::size_t room = std::size_t(std::max(1, limit - batch.size()));
             const std::size_t end = std::min(count, begin + std::min(batchSize, room));
             QList<FileInfoPtr> made;
@@ -301,8 +309,8 @@ public:
             // A listing's first batch never waits: it is what the user sees first.
             const bool send = *unread == 0 || !sentAny || begin == count || batch.size() >= limit;
             if (!batch.isEmpty() && send) {
-                if (sentAny)
-                    WaitUntilTaken(requestGeneration);
+                if (sentAny && paced)
+                    paced = WaitUntilTaken(requestGeneration);
                 if (generation != requestGeneration) {
                     cancelled = true;
                     break;
@@ -310,12 +318,12 @@ public:
                 delivered += batch.size();
                 NoteDelivered(batch);
                 facade->SealDelivery();
-                auto timer = BeginTimedBatch();
+                BeginTimedBatch();
                 if (!replaced.isEmpty())
                     Q_EMIT facade->updates(usedRoot, parent, std::exchange(replaced, {}), false);
                 Q_EMIT facade->additions(usedRoot, parent, batch);
                 sentAny = true;
-                EndTimedBatch(std::move(timer), batch.size());
+                EndTimedBatch(batch.size());
                 batch.clear();
             }
             // Growing, but never more than half of what is left: the last batches are
