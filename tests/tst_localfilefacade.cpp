@@ -315,9 +315,10 @@ void TestLocalFileFacade::batchesFollowTheReceiversPace()
         added += records.size();
         QThread::usleep(ulong(records.size()) * 40);   // a slow view: 1,250 rows in 50 ms
     });
-    FileModel ownModel(own);
-    QAbstractItemModelTester ownTester(&ownModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    ownModel.fetchMore(QModelIndex());
+    // Asked directly, with no model: the receiver's sleep alone sets the pace (a model and
+    // its tester would add their own time, which a slow build makes long enough for the
+    // facade to stop waiting for them).
+    own->RetrieveChildren(own->GetRoot(), {}, nullptr, false, true);
     QTRY_COMPARE_WITH_TIMEOUT(added, count, 30000);
     QTRY_VERIFY(!own->IsBusy());
     // Only what was made before the receiver took its first batch may exceed the budget (the
