@@ -275,21 +275,30 @@ public:
         all.reserve(int(count));
         std::vector<Entry> entries;   // what the watch compares with
         entries.reserve(count);
-        QList<FileInfoPtr> batch;
+        QList<FileInfoPtr> ready;   // made and not yet sent, in delivery order
         QList<FileInfoPtr> replaced;   // told gone before the batch that brings what replaced them
         std::size_t batchSize = first;
         bool cancelled = false;
         bool sentAny = false;
         bool paced = true;   // batches wait for the one before (see WaitUntilTaken)
+        // Sends the first `limit` ready records as one batch.
+        auto send = [&](int limit) {
+            const QList<FileInfoPtr> batch = ready.mid(0, limit);
+            ready.erase(ready.begin(), ready.begin() + batch.size());
+            delivered += batch.size();
+            NoteDelivered(batch);
+            facade->SealDelivery();
+            BeginTimedBatch();
+            if (!replaced.isEmpty())
+                Q_EMIT facade->updates(usedRoot, parent, std::exchange(replaced, {}), false);
+            Q_EMIT facade->additions(usedRoot, parent, batch);
+            sentAny = true;
+            EndTimedBatch(batch.size());
+        };
         for (std::size_t begin = 0; begin < count && !failure.IsFailure();) {
             if (begin == names.Head())
                 names.SortRest();   // the first batch is on its way meanwhile
-            // A batch waiting to be sent grows to the limit, never beyond it.
-            if (!paced && *unread == 0)
-                paced = true;   // the models' thread takes batches again
-            const int limit = BatchLimit(paced);
-            const std::size_t room = std::size_t(std::max(1, limit - batch.size()));
-            const std::size_t end = std::min(count, begin + std::min(batchSize, room));
+            const std::size_t end = std::min(count, begin + batchSize);
             QList<FileInfoPtr> made;
             MakeRecords(dir, folder, names, begin, end, made, unreadable);
             all += made;
@@ -297,38 +306,32 @@ public:
                 entries.emplace_back(*record);   // before the records leave
                 NoteReplaced(folder, record, replaced);
             }
-            batch += made;
+            ready += made;
             begin = end;
             cancelled = generation != requestGeneration;
             if (cancelled)
                 break;   // what was delivered stays
-            // While the models' thread has not taken the last batch, the next one grows (up
-            // to the limit) and then waits for it: rows arrive as fast as the views take
-            // them, and a busy view gets fewer, larger batches (each costs it a layout and a
-            // repaint), never a queue of them.
+            if (!paced && *unread == 0)
+                paced = true;   // the models' thread takes batches again
+            const int limit = BatchLimit(paced);
+            // A batch leaves once the models' thread has taken the one before, with no more
+            // records than it takes in the time budget; meanwhile records are made and wait
+            // here. Rows arrive as fast as the views take them, in batches that each hold
+            // that thread briefly, never in a queue of batches it would take in one go.
             // A listing's first batch never waits: it is what the user sees first.
-            const bool send = *unread == 0 || !sentAny || begin == count || batch.size() >= limit;
-            if (!batch.isEmpty() && send) {
-                if (sentAny && paced)
-                    paced = WaitUntilTaken(requestGeneration);
-                if (generation != requestGeneration) {
-                    cancelled = true;
-                    break;
-                }
-                delivered += batch.size();
-                NoteDelivered(batch);
-                facade->SealDelivery();
-                BeginTimedBatch();
-                if (!replaced.isEmpty())
-                    Q_EMIT facade->updates(usedRoot, parent, std::exchange(replaced, {}), false);
-                Q_EMIT facade->additions(usedRoot, parent, batch);
-                sentAny = true;
-                EndTimedBatch(batch.size());
-                batch.clear();
-            }
+            if (!ready.isEmpty() && (!sentAny || *unread == 0 || (!paced && ready.size() >= limit)))
+                send(limit);
             // Growing, but never more than half of what is left: the last batches are
             // small, so the model is done soon after the last entry was read.
             batchSize = std::min({batchSize * 4, std::size_t(limit), std::max(first, (count - begin) / 2)});
+        }
+        // What is left, batch by batch as the models' thread takes them.
+        while (!cancelled && !ready.isEmpty()) {
+            if (sentAny && paced)
+                paced = WaitUntilTaken(requestGeneration);
+            cancelled = generation != requestGeneration;
+            if (!cancelled)
+                send(BatchLimit(paced));
         }
         names.Release();
         // Gone while it was listed: every lookup said "no such entry", which is no listing.
