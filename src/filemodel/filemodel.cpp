@@ -5,8 +5,6 @@
 
 #include <QLoggingCategory>
 
-#include <typeinfo>
-
 Q_DECLARE_LOGGING_CATEGORY(lcFileModel)
 
 namespace VelmoraQT {
@@ -252,8 +250,8 @@ void FileModel::SetSorter(std::shared_ptr<FileModelSorter> sorter)
     FileModelPrivate *d = d_func();
     // The rows keep their order until sorted again: still the new sorter's only when both
     // are the plain one (the same rule).
-    const auto plain = [](const std::shared_ptr<FileModelSorter> &s) { return s && typeid(*s) == typeid(FileModelSorter); };
-    d->rowsFollowSorter = d->rowsFollowSorter && plain(d->sorter) && plain(sorter);
+    d->rowsFollowSorter = d->rowsFollowSorter && FileModelPrivate::IsPlainSorter(d->sorter.get())
+        && FileModelPrivate::IsPlainSorter(sorter.get());
     d->sorter = std::move(sorter);
     d->DelayedSort();
 }

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace VelmoraQT {
@@ -137,6 +138,9 @@ public:
     // where that order wants them, so a proxy sorting by the same rule may compare siblings
     // by row.
     int RowsInNameOrder() const;
+    // Whether `sorter` is the plain one (its own name rule), not a subclass with a rule of
+    // its own.
+    static bool IsPlainSorter(const FileModelSorter *sorter) { return sorter && typeid(*sorter) == typeid(FileModelSorter); }
     NodePtr node(const FileInfoPtr &record, bool create);         // O(depth · log children)
     QModelIndex index(const NodePtr &node) const;                 // O(depth · log children)
     QModelIndex index(const FileInfoPtr &record);

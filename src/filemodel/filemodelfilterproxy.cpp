@@ -4,7 +4,6 @@
 #include "filemodel/filemodel_p.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace VelmoraQT {
 
@@ -200,13 +199,12 @@ bool FileModelFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &
 {
     if (!sorter)
         return QSortFilterProxyModel::lessThan(left, right);
-    const FileModelSorter &rule = *sorter;
-    if (fileModel && fileModel == sourceModel() && sortColumn() == 0 && typeid(rule) == typeid(FileModelSorter)) {
+    if (fileModel && fileModel == sourceModel() && sortColumn() == 0 && FileModelPrivate::IsPlainSorter(sorter.get())) {
         // A folder of 100,000 rows takes some 1.7 million comparisons whenever the proxy sorts
         // it again (a new pattern, say). When the model orders its rows by this same rule,
-        // the answer is in the rows already: siblings compare by row.
-        // The base class compares siblings only, rows it has just asked the model for; the
-        // rows need not be looked up (which was half the time of sorting a large folder).
+        // the answer is in the rows already. The base class compares only siblings it has
+        // just asked the model for, so the rows need not even be looked up (that lookup was
+        // half the time of sorting a large folder).
         const FileModelPrivate *model = fileModel->d_func();
         if (const int order = model->RowsInNameOrder(); order != 0 && left.model() == fileModel && right.model() == fileModel) {
             Q_ASSERT(model->RowNode(left) && model->RowNode(right)

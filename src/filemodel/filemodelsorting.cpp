@@ -3,7 +3,6 @@
 #include "filemodel/filemodel_p.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace VelmoraQT {
 
@@ -23,7 +22,7 @@ void FileModelPrivate::PerformDelayedSort()
 
 int FileModelPrivate::RowsInNameOrder() const
 {
-    if (!rowsFollowSorter || !sorter || typeid(*sorter) != typeid(FileModelSorter) || sortColumn != 0)
+    if (!rowsFollowSorter || !IsPlainSorter(sorter.get()) || sortColumn != 0)
         return 0;
     return sortOrder == Qt::DescendingOrder ? -1 : 1;
 }
