@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
@@ -214,11 +215,21 @@ public:
     // waiting until it sees a batch taken again. Ends early on a cancel.
     bool WaitUntilTaken(quint64 requestGeneration) const
     {
+        if (!Heard())
+            return true;
         QElapsedTimer waited;
         waited.start();
         while (*unread > 0 && generation == requestGeneration && waited.elapsed() < 500)
             QThread::usleep(200);
         return *unread == 0;
+    }
+    // Whether a model takes the listings now. One dropped mid-listing leaves its listings
+    // to run on with no one to take them: they have no pace to keep, and the next model's
+    // listing waits behind them.
+    bool Heard() const
+    {
+        static const QMetaMethod additions = QMetaMethod::fromSignal(&VelmoraQT::FileFacade::additions);
+        return facade->isSignalConnected(additions);
     }
     // Times the models' thread taking `rows` rows sent between the two calls.
     void BeginTimedBatch()
@@ -313,13 +324,14 @@ public:
                 break;   // what was delivered stays
             if (!paced && *unread == 0)
                 paced = true;   // the models' thread takes batches again
-            const int limit = BatchLimit(paced);
+            const bool waits = paced && Heard();
+            const int limit = BatchLimit(waits);
             // A batch leaves once the models' thread has taken the one before, with no more
             // records than it takes in the time budget; meanwhile records are made and wait
             // here. Rows arrive as fast as the views take them, in batches that each hold
             // that thread briefly, never in a queue of batches it would take in one go.
             // A listing's first batch never waits: it is what the user sees first.
-            if (!ready.isEmpty() && (!sentAny || *unread == 0 || (!paced && ready.size() >= limit)))
+            if (!ready.isEmpty() && (!sentAny || *unread == 0 || (!waits && ready.size() >= limit)))
                 send(limit);
             // Growing, but never more than half of what is left: the last batches are
             // small, so the model is done soon after the last entry was read.
@@ -331,7 +343,7 @@ public:
                 paced = WaitUntilTaken(requestGeneration);
             cancelled = generation != requestGeneration;
             if (!cancelled)
-                send(BatchLimit(paced));
+                send(BatchLimit(paced && Heard()));
         }
         names.Release();
         // Gone while it was listed: every lookup said "no such entry", which is no listing.

@@ -499,7 +499,11 @@ void TestLocalFileFacade::modelDroppedWhileDeliveriesLeave()
         QTRY_VERIFY(dropped->rowCount() > 0);
         dropped.reset();   // mid-listing
     }
-    // The facade still serves a model of its own afterwards.
+    // The facade still serves a model of its own afterwards. The listings of the dropped
+    // models run on with no one to take them; this one's batches each wait until this
+    // thread has taken the one before, and the tester checks the rows after each: larger
+    // batches keep that from taking most of a sanitizer build's minute.
+    own->SetBatchSizes(256, 8192);
     FileModel last(own);
     QAbstractItemModelTester lastTester(&last, QAbstractItemModelTester::FailureReportingMode::QtTest);
     last.fetchMore(QModelIndex());
