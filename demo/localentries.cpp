@@ -1,0 +1,73 @@
+#include "localentries.h"
+
+#include "dir/native_dir.h"
+#include "dir/nativename.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace LocalEntries {
+
+namespace {
+
+// Errors of the demo's data source: module 0x0DE0.
+constexpr std::uint32_t CannotListFolder = 0x0DE00001;
+constexpr std::uint32_t CannotListEntries = 0x0DE00002;
+
+} // namespace
+
+QString FolderPath(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+bool IsPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+int CompareNames(const QString &a, const QString &b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
+}
+
+std::shared_ptr<LocalFileInfo> EntryRecord(const std::shared_ptr<native_dir> &dir, const QString &folder,
+                                           const QString &name, Common::Error *failure)
+{
+    auto it = dir->GetIterator(name);
+    if (it->IsValid())
+        return std::make_shared<LocalFileInfo>(it, dir, folder);
+    if (failure && it->GetError().IsFailure() && it->GetError().Cause().Number() != ENOENT)
+        *failure = it->GetError();
+    return nullptr;
+}
+
+bool IsFolder(const QString &path)
+{
+    QByteArray local;
+    struct stat st;
+    if (!NativeName::Encode(path, local))
+        return false;
+    if (::stat(local.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+Common::Error ListingError(const QString &folder, const Common::Error &cause, bool partly)
+{
+    const QString shown = NativeName::Display(folder);
+    const QString what = partly ? QStringLiteral("Some items in %1 cannot be shown").arg(shown)
+                                : QStringLiteral("Cannot show the contents of %1").arg(shown);
+    return Common::Error(partly ? CannotListEntries : CannotListFolder, what.toStdU16String(), cause, COMMON_LINE_TAG(),
+                         {{"path", folder.toStdU16String()}});
+}
+
+Common::Error FolderGone(const QString &folder)
+{
+    return Common::Error(CannotListFolder, QStringLiteral("The folder %1 is gone").arg(NativeName::Display(folder)).toStdU16String(),
+                         Common::SystemError(ENOENT), COMMON_LINE_TAG(), {{"path", folder.toStdU16String()}});
+}
+
+} // namespace LocalEntries

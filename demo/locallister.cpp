@@ -1,0 +1,297 @@
+#include "locallister.h"
+
+#include "sortednames.h"
+#include "typenamesandicons.h"
+
+#include "dir/native_dir.h"
+
+#include <QMetaMethod>
+#include <QThread>
+
+#include <algorithm>
+#include <limits>
+
+using namespace LocalEntries;
+using VelmoraQT::FileInfoPtr;
+using VelmoraQT::FileInfoWeakPtr;
+using LocalPtr = std::shared_ptr<LocalFileInfo>;
+
+LocalLister::LocalLister(LocalFileFacade *facade)
+    : facade(facade), helpers(std::clamp(QThread::idealThreadCount(), 1, 3))
+{
+}
+
+LocalLister::~LocalLister()
+{
+    // Deleted on this thread once it stops, while the facade waits for it: whatever the
+    // GUI thread last wrote here is visible before the memory goes.
+    std::lock_guard<std::mutex> lock(facade->shutdownGate);
+}
+
+void LocalLister::Post(Request request)
+{
+    {
+        std::lock_guard<std::mutex> lock(requestsMutex);
+        requests.push_back(std::move(request));
+    }
+    QMetaObject::invokeMethod(this, [this] { TakeRequest(); }, Qt::QueuedConnection);
+}
+
+void LocalLister::TakeRequest()
+{
+    Request request;
+    {
+        std::lock_guard<std::mutex> lock(requestsMutex);
+        if (requests.empty())
+            return;
+        request = std::move(requests.front());
+        requests.pop_front();
+    }
+    List(std::move(request.parent), std::move(request.folder), std::move(request.usedRoot), request.generation);
+}
+
+int LocalLister::BatchLimit(bool paced) const
+{
+    const int fit = *rowsInBudget;
+    return fit > 0 && paced ? std::min(int(largestBatch), std::max(int(firstBatch), fit)) : int(largestBatch);
+}
+
+bool LocalLister::WaitUntilTaken(quint64 requestGeneration) const
+{
+    if (!Heard())
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    while (*unread > 0 && generation == requestGeneration && waited.elapsed() < 500)
+        QThread::usleep(200);
+    return *unread == 0;
+}
+
+bool LocalLister::Heard() const
+{
+    static const QMetaMethod additions = QMetaMethod::fromSignal(&VelmoraQT::FileFacade::additions);
+    return facade->isSignalConnected(additions);
+}
+
+void LocalLister::BeginTimedBatch()
+{
+    QMetaObject::invokeMethod(facade, [clock = batchClock] { clock->start(); }, Qt::QueuedConnection);
+}
+
+void LocalLister::EndTimedBatch(int rows)
+{
+    ++*unread;
+    QMetaObject::invokeMethod(
+        facade,
+        [unread = unread, fit = rowsInBudget, clock = batchClock, rows] {
+            --*unread;
+            const qint64 took = std::max<qint64>(1, clock->nsecsElapsed());
+            *fit = int(std::min<qint64>(std::numeric_limits<int>::max(), rows * batchBudgetNs / took));
+        },
+        Qt::QueuedConnection);
+}
+
+void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedRoot, quint64 requestGeneration)
+{
+    // A model drops a delivery for a record it no longer holds. It takes every record
+    // this lister delivers, in order: by the time this listing arrives it holds the last
+    // one delivered for the folder (a refresh of the folder above re-delivers it, maybe
+    // after the request left with the record of the time).
+    // The root a model was made over is the record it holds for the top folder, whatever
+    // was delivered for that folder as a child before.
+    if (parent != usedRoot.lock())
+        parent = latestFolderRecords.value(folder, parent);
+    ++underWay;
+    Q_EMIT facade->loadingChanged(underWay, delivered);
+    auto dir = native_dir::Open(folder);
+    // The lookups of this listing share one descriptor, closed when it ends: however
+    // many folders were listed and records live, descriptors stay few.
+    const native_dir::Hold open = dir->KeepOpen();
+    // Watched before its names are read: what changes while it is listed is read once
+    // the listing is complete, and compared with it.
+    StartWatching(folder);
+    const std::size_t first = std::size_t(int(firstBatch));   // read once: it may change meanwhile
+    SortedNames names(*dir, first);
+    // A folder that cannot be opened or read to its end (gone, no permission, out of
+    // descriptors) is a failure, never an empty folder.
+    Common::Error failure = dir->GetError();
+    // An entry that cannot be described (a dead mount inside, say) is left out and told
+    // once the listing is complete: one bad entry never hides the folder, nor takes
+    // back the row shown for it.
+    Common::Error unreadable;
+
+    const std::size_t count = names.Size();
+    QList<FileInfoPtr> all;   // the complete list
+    all.reserve(int(count));
+    std::vector<Entry> entries;   // what the watch compares with
+    entries.reserve(count);
+    QList<FileInfoPtr> ready;   // made and not yet sent, in delivery order
+    QList<FileInfoPtr> replaced;   // told gone before the batch that brings what replaced them
+    std::size_t batchSize = first;
+    bool cancelled = false;
+    bool sentAny = false;
+    bool paced = true;   // batches wait for the one before (see WaitUntilTaken)
+    // Sends the first `limit` ready records as one batch.
+    auto send = [&](int limit) {
+        const QList<FileInfoPtr> batch = ready.mid(0, limit);
+        ready.erase(ready.begin(), ready.begin() + batch.size());
+        delivered += batch.size();
+        NoteDelivered(batch);
+        facade->SealDelivery();
+        BeginTimedBatch();
+        if (!replaced.isEmpty())
+            Q_EMIT facade->updates(usedRoot, parent, std::exchange(replaced, {}), false);
+        Q_EMIT facade->additions(usedRoot, parent, batch);
+        sentAny = true;
+        EndTimedBatch(batch.size());
+    };
+    for (std::size_t begin = 0; begin < count && !failure.IsFailure();) {
+        if (begin == names.Head())
+            names.SortRest();   // the first batch is on its way meanwhile
+        const std::size_t end = std::min(count, begin + batchSize);
+        QList<FileInfoPtr> made;
+        MakeRecords(dir, folder, names, begin, end, made, unreadable);
+        all += made;
+        for (const FileInfoPtr &record : made) {
+            entries.emplace_back(*record);   // before the records leave
+            NoteReplaced(folder, record, replaced);
+        }
+        ready += made;
+        begin = end;
+        cancelled = generation != requestGeneration;
+        if (cancelled)
+            break;   // what was delivered stays
+        if (!paced && *unread == 0)
+            paced = true;   // the models' thread takes batches again
+        const bool waits = paced && Heard();
+        const int limit = BatchLimit(waits);
+        // A batch leaves once the models' thread has taken the one before, with no more
+        // records than it takes in the time budget; meanwhile records are made and wait
+        // here. Rows arrive as fast as the views take them, in batches that each hold
+        // that thread briefly, never in a queue of batches it would take in one go.
+        // A listing's first batch never waits: it is what the user sees first.
+        if (!ready.isEmpty() && (!sentAny || *unread == 0 || (!waits && ready.size() >= limit)))
+            send(limit);
+        // Growing, but never more than half of what is left: the last batches are
+        // small, so the model is done soon after the last entry was read.
+        batchSize = std::min({batchSize * 4, std::size_t(limit), std::max(first, (count - begin) / 2)});
+    }
+    // What is left, batch by batch as the models' thread takes them.
+    while (!cancelled && !ready.isEmpty()) {
+        if (sentAny && paced)
+            paced = WaitUntilTaken(requestGeneration);
+        cancelled = generation != requestGeneration;
+        if (!cancelled)
+            send(BatchLimit(paced && Heard()));
+    }
+    names.Release();
+    // Gone while it was listed: every lookup said "no such entry", which is no listing.
+    if (!failure.IsFailure() && !cancelled && !IsFolder(folder))
+        failure = FolderGone(folder);
+    if (failure.IsFailure() && !cancelled && generation == requestGeneration) {
+        // Nothing shown is taken back, and the folder can be asked for again.
+        Tell(folder, ListingError(folder, failure));
+        facade->SealDelivery();
+        Q_EMIT facade->setPopulated(parent, false);
+    } else if (!cancelled && generation == requestGeneration) {
+        facade->SealDelivery();
+        // Entries left out because they could not be read make it no complete list: the
+        // rows shown for them stay (and those of entries gone meanwhile, until the next).
+        if (!unreadable.IsFailure())
+            Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
+        Q_EMIT facade->setPopulated(parent, true);
+        if (unreadable.IsFailure())
+            Tell(folder, ListingError(folder, unreadable, true));
+        else
+            failing.remove(folder);
+        Watch(folder, parent, usedRoot, std::move(entries));
+    }
+    --underWay;
+    --busy;
+    Q_EMIT facade->loadingChanged(underWay, delivered);
+}
+
+void LocalLister::NoteDelivered(const QList<FileInfoPtr> &records)
+{
+    for (const FileInfoPtr &record : records) {
+        if (!record->IsDir() || record->GetSize() == -1)
+            continue;
+        const QString folder = FolderPath(record->GetFullPath());
+        latestFolderRecords.insert(folder, record);
+        const auto listing = listings.find(folder);
+        if (listing != listings.end())
+            listing->parent = record;
+    }
+}
+
+void LocalLister::NoteReplaced(const QString &folder, const FileInfoPtr &record, QList<FileInfoPtr> &replaced)
+{
+    if (latestFolderRecords.isEmpty() || record->IsDir())
+        return;
+    const QString name = record->GetFileName();
+    if (latestFolderRecords.remove(folder + name + QLatin1Char('/')) > 0)
+        replaced << std::make_shared<GoneRecord>(folder, name, ft_directory);
+}
+
+void LocalLister::Tell(const QString &folder, const Common::Error &error)
+{
+    for (QString at = folder; !failing.isEmpty();) {
+        if (failing.contains(at))
+            return;
+        const int slash = at.size() > 1 ? at.lastIndexOf(QLatin1Char('/'), at.size() - 2) : -1;
+        if (slash < 0)
+            break;
+        at.truncate(slash + 1);
+    }
+    failing.insert(folder);
+    facade->SealDelivery();
+    Q_EMIT facade->criticalError(error);
+}
+
+void LocalLister::MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
+                              std::size_t begin, std::size_t end, QList<FileInfoPtr> &into, Common::Error &failure)
+{
+    std::vector<LocalPtr> made(end - begin);
+    std::atomic<std::size_t> next{begin};
+    std::mutex failureMutex;
+    auto work = [&] {
+        Common::Error mine;
+        for (std::size_t from; (from = next.fetch_add(64)) < end && !mine.IsFailure();) {
+            for (std::size_t i = from; i < std::min(end, from + 64); ++i) {
+                made[i - begin] = EntryRecord(dir, folder, names.Name(i), &mine);
+                if (made[i - begin] && facade->typesAndIcons)
+                    facade->typesAndIcons->Describe(made[i - begin]);
+            }
+        }
+        if (mine.IsFailure()) {
+            next = end;   // the others stop too
+            std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure.IsFailure())
+                failure = mine;
+        }
+    };
+    if (end - begin >= 256)
+        helpers.RunEverywhere(work);
+    else
+        work();
+    for (LocalPtr &record : made) {
+        if (record)
+            into << std::move(record);
+    }
+}
+
+QList<FileInfoPtr> LocalLister::Read(const QString &folder, Common::Error &failure)
+{
+    auto dir = native_dir::Open(folder);
+    const native_dir::Hold open = dir->KeepOpen();
+    SortedNames names(*dir, 0);
+    failure = dir->GetError();
+    QList<FileInfoPtr> items;
+    if (failure.IsFailure())
+        return items;
+    names.SortRest();
+    MakeRecords(dir, folder, names, 0, names.Size(), items, failure);
+    if (failure.IsFailure())
+        items.clear();
+    return items;
+}

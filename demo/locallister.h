@@ -1,0 +1,153 @@
+#pragma once
+
+#include "helperthreads.h"
+#include "localentries.h"
+#include "localfilefacade.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QFileSystemWatcher;
+class QTimer;
+class SortedNames;
+class native_dir;
+
+// Lists folders and watches them, on its own thread. Everything here runs in that thread
+// (MakeRecords shares the describing of entries out to helper threads and waits for them);
+// the atomics are what the GUI thread touches.
+class LocalLister : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LocalLister(LocalFileFacade *facade);
+    ~LocalLister() override;
+
+    std::atomic<quint64> generation{0};   // bumped by CancelRetrieveChildren
+    // Listings asked for and not finished, and change reads under way: while it is above
+    // zero, deliveries may still leave.
+    std::atomic<int> busy{0};
+    // The first batch and the largest batch of a listing, in records (SetBatchSizes).
+    std::atomic<int> firstBatch{256};
+    std::atomic<int> largestBatch{8192};
+
+    // A listing asked for on the GUI thread. Requests wait in a queue under a std::mutex
+    // rather than in the captures of a posted functor: the records they carry were made on
+    // the GUI thread, and only a hand-over ThreadSanitizer sees keeps it from calling every
+    // later touch of them a race.
+    struct Request
+    {
+        VelmoraQT::FileInfoPtr parent;
+        QString folder;   // with a trailing '/'
+        VelmoraQT::FileInfoWeakPtr usedRoot;
+        quint64 generation;
+    };
+    void Post(Request request);
+
+private:
+    void TakeRequest();
+
+    // Lists `folder` (with a trailing '/') for `parent`: names first (cheap), in delivery
+    // order, then one record per name, delivered in growing batches as they are made, so
+    // a view shows the first rows long before the last entry has been read.
+    void List(VelmoraQT::FileInfoPtr parent, QString folder, VelmoraQT::FileInfoWeakPtr usedRoot, quint64 requestGeneration);
+
+    // Batches sent and not yet taken by the models' thread. Shared with the markers that
+    // follow each batch there, which may outlive this lister.
+    const std::shared_ptr<std::atomic<int>> unread = std::make_shared<std::atomic<int>>(0);
+    // A batch holds the models' thread while the models and their views and proxies take
+    // it: a picker with a sorting proxy took 16,384 rows in over 100 ms, a frozen window.
+    // How many rows it takes in `batchBudgetNs`, measured on the last batch it took (0: not
+    // yet); no batch grows beyond that. Written there, read here.
+    static constexpr qint64 batchBudgetNs = 50'000'000;
+    const std::shared_ptr<std::atomic<int>> rowsInBudget = std::make_shared<std::atomic<int>>(0);
+
+    // Starts when the models' thread begins on a batch. Made here, on that thread, and only
+    // ever touched there: the markers that read it carry shares of it.
+    const std::shared_ptr<QElapsedTimer> batchClock = std::make_shared<QElapsedTimer>();
+
+    // The most rows the next batch may hold. While the models' thread takes nothing (see
+    // WaitUntilTaken) its pace says nothing: batches then grow as large as they may.
+    int BatchLimit(bool paced) const;
+    // Waits, for half a second at most, until the models' thread has taken every batch sent:
+    // batches queued behind each other are taken there in one go, and hold that thread as
+    // long as all of them together. A thread that takes nothing meanwhile (one that waits
+    // for this listing to end, say) still gets its rows: false then, and the listing stops
+    // waiting until it sees a batch taken again. Ends early on a cancel.
+    bool WaitUntilTaken(quint64 requestGeneration) const;
+    // Whether a model takes the listings now. One dropped mid-listing leaves its listings
+    // to run on with no one to take them: they have no pace to keep, and the next model's
+    // listing waits behind them.
+    bool Heard() const;
+    // Times the models' thread taking `rows` rows sent between the two calls.
+    void BeginTimedBatch();
+    void EndTimedBatch(int rows);
+
+    // The folder records among `records`, about to leave: the models will hold them, so
+    // listings and watches of those folders name them from now on.
+    void NoteDelivered(const QList<VelmoraQT::FileInfoPtr> &records);
+
+    // An item of `folder` that was delivered as a folder and is none now (a file, a link
+    // took its name): a model holds that folder's rows, and would keep them under the item
+    // that takes its place. So it goes first, told gone into `replaced` (sent before the
+    // item), and comes back as a new row.
+    void NoteReplaced(const QString &folder, const VelmoraQT::FileInfoPtr &record, QList<VelmoraQT::FileInfoPtr> &replaced);
+
+    struct Listing
+    {
+        VelmoraQT::FileInfoPtr parent;
+        VelmoraQT::FileInfoWeakPtr usedRoot;
+        std::vector<LocalEntries::Entry> entries;   // as delivered, in the order of CompareNames
+    };
+
+    // Tells the failure of `folder` (`error`), unless it is failing already: a failure is
+    // told once, whether a listing or the watch meets it, and not again until the folder
+    // has been read since. Nor is one of a folder below a failing one: a refresh asks for
+    // every folder the models hold, and each below a folder that went, or that cannot be
+    // entered, fails for the same reason.
+    void Tell(const QString &folder, const Common::Error &error);
+
+    // The records of names [begin, end) in delivery order, into `into`. Describing an entry
+    // is one lstat, a call into the kernel that waits on nothing else: a large range is
+    // shared with the helper threads, each taking the next 64 names until none are left,
+    // so a thread that gets less time from the scheduler simply takes fewer.
+    // An entry that is gone since the names were read is left out; one that cannot be read
+    // for another reason fails the listing (`failure`).
+    void MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
+                     std::size_t begin, std::size_t end, QList<VelmoraQT::FileInfoPtr> &into, Common::Error &failure);
+
+    // Every entry of `folder` in delivery order; on failure, why, and no entries.
+    QList<VelmoraQT::FileInfoPtr> Read(const QString &folder, Common::Error &failure);
+
+    // Watches `folder` from now on, where the watcher can (see there).
+    void StartWatching(const QString &folder);
+
+    // What the watch compares `folder` with from now on: its listing, as delivered.
+    void Watch(const QString &folder, VelmoraQT::FileInfoPtr parent, VelmoraQT::FileInfoWeakPtr usedRoot, std::vector<LocalEntries::Entry> entries);
+
+    // Compares each changed folder with what was delivered and sends the differences.
+    void ReadChanges();
+
+    LocalFileFacade *facade;
+    std::mutex requestsMutex;   // guards requests
+    std::deque<Request> requests;
+    HelperThreads helpers;   // a thread per core (at most three) shares in describing large listings
+    QFileSystemWatcher *watcher = nullptr;
+    QTimer *settle = nullptr;
+    QSet<QString> dirty;
+    QSet<QString> watched;   // what the watcher holds (asking it copies its whole list)
+    QHash<QString, Listing> listings;   // by folder path with a trailing '/'
+    // The last record delivered for each folder.
+    QHash<QString, VelmoraQT::FileInfoPtr> latestFolderRecords;
+    // Folders whose failure was told, and that have not been read since (see Tell).
+    QSet<QString> failing;
+    int underWay = 0;
+    qint64 delivered = 0;
+};
