@@ -64,22 +64,23 @@ void TypeNamesAndIcons::Describe(const std::shared_ptr<LocalFileInfo> &record)
     const QString extension = record->GetFileExtension();
     const QString iconKey = extension.isEmpty() ? (record->IsSymlink() ? LinkKey : PlainFileKey)
                                                 : QLatin1String("qt_.") + extension.toUpper();
-    // A regular file (as listed) whose name only its extension's patterns could claim has the
-    // type name of every such file with that extension, once one of them was found to have it
-    // by that extension alone. Any other file is named on its own: a FIFO, socket or device
-    // (its kind decides), a name of its own pattern ("CMakeLists.txt", "x.tar.gz"), a file
-    // whose bytes decide (no extension, or one that names no type or several).
-    const bool shareable = !extension.isEmpty() && !(record->GetAttributes() & FileAttribute::Device)
-        && VelmoraQT::IconProvider::TypeFollowsExtension(record->GetFileName());
-    if (shareable) {
+    // A regular file (as listed) whose name has a type ending (".txt", ".tar.gz") has the type
+    // name of every such file with that ending, once one of them was found to have it by that
+    // ending alone. Any other file is named on its own: a FIFO, socket or device (its kind
+    // decides), a name of its own pattern ("CMakeLists.txt", "README.md"), a file whose bytes
+    // decide (no extension, or one that names no type or several).
+    const QString ending = record->GetAttributes() & FileAttribute::Device
+        ? QString()
+        : VelmoraQT::IconProvider::TypeEnding(record->GetFileName());
+    if (!ending.isEmpty()) {
         std::shared_lock<std::shared_mutex> lock(typesMutex);
-        const auto found = byExtension.constFind(extension);
-        if (found != byExtension.constEnd()) {
+        const auto found = byEnding.constFind(ending);
+        if (found != byEnding.constEnd()) {
             record->SetLooks(*found, iconKey, self);
             return;
         }
     }
-    // Named on its own, or not yet by its extension.
+    // Named on its own, or not yet by its ending.
     const QString fileKey = FileKey(*record);
     {
         std::shared_lock<std::shared_mutex> lock(typesMutex);
@@ -89,18 +90,18 @@ void TypeNamesAndIcons::Describe(const std::shared_ptr<LocalFileInfo> &record)
             return;
         }
     }
-    // Asked outside the lock: two threads may ask for one extension at once, and the first
+    // Asked outside the lock: two threads may ask for one ending at once, and the first
     // answer kept is the one every later record shares.
-    bool sharedByExtension = false;
-    const QString typeName = provider->GetTypeString(record, sharedByExtension);
+    bool sharedByEnding = false;
+    const QString typeName = provider->GetTypeString(record, sharedByEnding);
     std::unique_lock<std::shared_mutex> lock(typesMutex);
-    if (shareable && sharedByExtension) {
-        const auto first = byExtension.insert(extension, byExtension.value(extension, typeName));
+    if (!ending.isEmpty() && sharedByEnding) {
+        const auto first = byEnding.insert(ending, byEnding.value(ending, typeName));
         record->SetLooks(*first, iconKey, self);
         return;
     }
     // Named on its own; also a file let through above that the provider found named
-    // otherwise (its extension names no type or several, or it is no longer a regular file).
+    // otherwise (its ending names no type or several, or it is no longer a regular file).
     record->SetLooks(typeName, iconKey, self);
     if (byFile.size() >= MostFilesKept)
         byFile.clear();

@@ -19,14 +19,15 @@ class LocalFileInfo;
 // - Type names on the lister's threads, as each record is made (Describe). The provider's
 //   type names need neither the style nor a pixmap, so they may be asked off the GUI thread,
 //   and they cost a MIME lookup (tens of microseconds) that the GUI thread should not pay row
-//   by row. They are kept by extension, in its letter case (the MIME database tells "*.c"
-//   from "*.C"): one lookup per extension, not per file - but only where the extension
-//   alone decides. A listed regular file whose name only its extension's patterns could
-//   claim (IconProvider::TypeFollowsExtension) takes the name kept for its extension, which
-//   is kept only from a file the provider found named by that extension alone. Any other
-//   file is asked for on its own: without extension (its name or its first bytes decide), a
-//   FIFO, socket or device (its kind decides), a name of its own pattern ("CMakeLists.txt",
-//   "x.tar.gz"), an extension that names no type or several (its bytes decide). Those are
+//   by row. They are kept by type ending, in its letter case (the MIME database tells "*.c"
+//   from "*.C"): one lookup per ending, not per file - but only where the ending alone
+//   decides. A listed regular file whose name has a type ending (IconProvider::TypeEnding:
+//   ".txt", or ".tar.gz" where a pattern of two extensions claims the name) takes the name
+//   kept for that ending, which is kept only from a file the provider found named by that
+//   ending alone. Any other file is asked for on its own: without extension (its name or
+//   its first bytes decide), a FIFO, socket or device (its kind decides), a name of its own
+//   pattern ("CMakeLists.txt", "README.md"), an extension that names no type or several
+//   (its bytes decide). Those are
 //   kept by path, size and modification time, so that a folder listed again (a refresh,
 //   every change on disk) asks again only for what changed. A folder gets the catalogue's
 //   text, which costs no lookup.
@@ -62,8 +63,8 @@ private:
 
     const std::shared_ptr<VelmoraQT::IconProvider> provider;
     const quint32 number;
-    std::shared_mutex typesMutex;          // guards byExtension and byFile; reads far outnumber writes
-    QHash<QString, QString> byExtension;   // type name by extension, letter case kept
+    std::shared_mutex typesMutex;          // guards byEnding and byFile; reads far outnumber writes
+    QHash<QString, QString> byEnding;      // type name by type ending (".txt", ".tar.gz"), letter case kept
     QHash<QString, QString> byFile;        // files named on their own: type name by FileKey
     QHash<QString, QIcon> icons;           // by icon key; GUI thread only
 };

@@ -343,13 +343,13 @@ void TestIconProvider::typeStringOfNativeFiles_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("removed");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("shared");   // every regular file with the extension has it
+    QTest::addColumn<bool>("shared");   // every regular file with the type ending has it
     // The shell looks at the item: its name, and where the name says nothing, its bytes.
     QTest::newRow("by name") << "b.txt" << QByteArray("#!/bin/sh\n") << false << Comment("text/plain") << true;
     QTest::newRow("by name, extension C") << "b.C" << QByteArray("x") << false << Comment("text/x-c++src") << true;
     QTest::newRow("by a name of its own") << "CMakeLists.txt" << QByteArray("x") << false << Comment("text/x-cmake") << false;
     QTest::newRow("by two extensions") << "a.tar.gz" << QByteArray("x") << false << Comment("application/x-compressed-tar")
-                                       << false;
+                                       << true;
     QTest::newRow("by content") << "run" << QByteArray("#!/bin/sh\n") << false << Comment("application/x-shellscript")
                                 << false;
     QTest::newRow("by content, unknown extension") << "doc.zzzqqq" << QByteArray("%PDF-1.4\n") << false
@@ -384,12 +384,15 @@ void TestIconProvider::typeStringOfNativeFiles()
         QVERIFY(QFile::remove(path));
     IconProvider provider;
     QCOMPARE(provider.GetTypeString(record), expected);
-    bool sharedByExtension = !shared;
-    QCOMPARE(provider.GetTypeString(record, sharedByExtension), expected);
-    QCOMPARE(sharedByExtension, shared);
-    // What the name alone tells, nothing looked at: only its extension's patterns claim it.
-    QCOMPARE(IconProvider::TypeFollowsExtension(name), name.contains(QLatin1Char('.')) && name != QLatin1String("CMakeLists.txt")
-                                                           && name != QLatin1String("a.tar.gz"));
+    bool sharedByEnding = !shared;
+    QCOMPARE(provider.GetTypeString(record, sharedByEnding), expected);
+    QCOMPARE(sharedByEnding, shared);
+    // What the name alone tells, nothing looked at: the end of it that its type follows.
+    const QString ending = name == QLatin1String("a.tar.gz") ? QStringLiteral(".tar.gz")
+        : name.contains(QLatin1Char('.')) && name != QLatin1String("CMakeLists.txt")
+        ? name.mid(name.lastIndexOf(QLatin1Char('.')))
+        : QString();
+    QCOMPARE(IconProvider::TypeEnding(name), ending);
     QFile::remove(path);
 }
 

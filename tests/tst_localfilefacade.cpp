@@ -706,6 +706,14 @@ void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides_data()
                                              << L({"text/plain", "text/x-cmake", "text/plain"}) << 2;
     QTest::newRow("two extensions first") << L({"x.tar.gz", "y.gz", "z.gz"})
                                           << L({"application/x-compressed-tar", "application/gzip", "application/gzip"}) << 2;
+    // A pattern of two extensions claims the name: its files share the type by that ending,
+    // and give the last extension's nothing.
+    QTest::newRow("two extensions shared") << L({"a.tar.gz", "b.gz", "c.tar.gz", "D.TAR.GZ", "e.tar.gz"})
+                                           << L({"application/x-compressed-tar", "application/gzip", "application/x-compressed-tar",
+                                                 "application/x-compressed-tar", "application/x-compressed-tar"}) << 3;
+    // A name of its own pattern among them is named on its own.
+    QTest::newRow("two extensions and a name of its own") << L({"a.tar.gz", "README.tar.gz", "c.tar.gz"})
+                                                           << L({"application/x-compressed-tar", "application/x-compressed-tar", "application/x-compressed-tar"}) << 2;
     // An extension that names no type: each file's bytes decide.
     QTest::newRow("bytes decide") << L({"doc.zzzqqq=%PDF-1.4\n", "notes.zzzqqq=plain words\n", "more.zzzqqq=%PDF-1.4\n"})
                                   << L({"application/pdf", "text/plain", "application/pdf"}) << 3;

@@ -324,37 +324,46 @@ void TestShell::typeFollowsExtension_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("follows");
-    QTest::newRow("plain") << "a.txt" << true;
-    QTest::newRow("dots before") << "v2.1 notes.pdf" << true;
-    QTest::newRow("unknown extension") << "scan 2023.04_17" << true;
-    QTest::newRow("no extension") << "notes" << false;
-    QTest::newRow("a name of its own") << "CMakeLists.txt" << false;
-    QTest::newRow("a name of its own, other case") << "cmakelists.TXT" << false;
-    QTest::newRow("two extensions") << "x.tar.gz" << false;
-    QTest::newRow("two extensions, upper case") << "X.TAR.GZ" << false;
-    QTest::newRow("an ending") << "notes.txt~" << false;
-    QTest::newRow("an ending, the whole name") << ".tar.gz" << false;
-    QTest::newRow("a beginning") << "README.md" << false;
-    QTest::newRow("a wildcard inside") << "libz.so.1" << false;
-    QTest::newRow("a character class") << "page.3" << false;
-    QTest::newRow("a character class, two digits") << "page.33" << true;
-    QTest::newRow("a class of digits and a letter") << "x.ANIMJ" << false;
-    QTest::newRow("outside the class") << "x.animk" << true;
-    QTest::newRow("a beginning of classes") << "123.vdr" << false;
-    QTest::newRow("too short for the classes") << "12.vdr" << true;
-    QTest::newRow("a beginning and a wildcard") << "Makefile.am" << false;
-    QTest::newRow("a wildcard inside, at the end") << "libz.so.1.2.13" << false;
+    QTest::addColumn<QString>("ending");   // TypeEnding
+    QTest::newRow("plain") << "a.txt" << true << QStringLiteral(".txt");
+    QTest::newRow("dots before") << "v2.1 notes.pdf" << true << QStringLiteral(".pdf");
+    QTest::newRow("unknown extension") << "scan 2023.04_17" << true << QStringLiteral(".04_17");
+    QTest::newRow("no extension") << "notes" << false << QString();
+    QTest::newRow("a name of its own") << "CMakeLists.txt" << false << QString();
+    QTest::newRow("a name of its own, other case") << "cmakelists.TXT" << false << QString();
+    QTest::newRow("two extensions") << "x.tar.gz" << false << QStringLiteral(".tar.gz");
+    QTest::newRow("two extensions, upper case") << "X.TAR.GZ" << false << QStringLiteral(".TAR.GZ");
+    QTest::newRow("an ending") << "notes.txt~" << false << QStringLiteral(".txt~");
+    QTest::newRow("an ending, the whole name") << ".tar.gz" << false << QString();
+    QTest::newRow("a beginning") << "README.md" << false << QString();
+    QTest::newRow("a wildcard inside") << "libz.so.1" << false << QString();
+    QTest::newRow("a character class") << "page.3" << false << QString();
+    QTest::newRow("a character class, two digits") << "page.33" << true << QStringLiteral(".33");
+    QTest::newRow("a class of digits and a letter") << "x.ANIMJ" << false << QString();
+    QTest::newRow("outside the class") << "x.animk" << true << QStringLiteral(".animk");
+    QTest::newRow("a beginning of classes") << "123.vdr" << false << QString();
+    QTest::newRow("too short for the classes") << "12.vdr" << true << QStringLiteral(".vdr");
+    QTest::newRow("a beginning and a wildcard") << "Makefile.am" << false << QString();
+    QTest::newRow("a wildcard inside, at the end") << "libz.so.1.2.13" << false << QString();
 }
 
 void TestShell::typeFollowsExtension()
 {
     QFETCH(QString, name);
     QFETCH(bool, follows);
+    QFETCH(QString, ending);
     QCOMPARE(TypeFollowsExtension(Utf16(name)), follows);
-    // What it promises: the name's candidates are those of any name with its last extension.
+    QCOMPARE(TypeEnding(Utf16(name)), ending);
+    // What they promise: the name's candidates are those of any name with its last
+    // extension, or with its type ending.
+    const QMimeDatabase db;
     if (follows) {
-        const QMimeDatabase db;
         const QString stand = QStringLiteral("x.") + name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+        QCOMPARE(db.mimeTypesForFileName(name), db.mimeTypesForFileName(stand));
+    }
+    if (!ending.isEmpty()) {
+        const QString stand = QStringLiteral("another name") + ending;
+        QCOMPARE(TypeEnding(Utf16(stand)), ending);
         QCOMPARE(db.mimeTypesForFileName(name), db.mimeTypesForFileName(stand));
     }
 }
@@ -364,7 +373,7 @@ void TestShell::typeNameOfItem_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("typeName");
-    QTest::addColumn<bool>("byExtension");
+    QTest::addColumn<bool>("byEnding");
     QTest::newRow("by extension") << "a.txt" << QByteArray("%PDF-1.4\n") << Comment("text/plain") << true;
     QTest::newRow("by extension, letter case exact") << "b.C" << QByteArray("x") << Comment("text/x-c++src") << true;
     // Two types of one weight list "*.json": named by the extension, whatever the bytes.
@@ -372,17 +381,20 @@ void TestShell::typeNameOfItem_data()
                                            << QMimeDatabase().mimeTypeForFile(QStringLiteral("x.json"), QMimeDatabase::MatchExtension).comment()
                                            << true;
     QTest::newRow("by a name of its own") << "CMakeLists.txt" << QByteArray("x") << Comment("text/x-cmake") << false;
-    QTest::newRow("by two extensions") << "a.tar.gz" << QByteArray("x") << Comment("application/x-compressed-tar") << false;
+    QTest::newRow("by two extensions") << "a.tar.gz" << QByteArray("x") << Comment("application/x-compressed-tar") << true;
     // Names only ending patterns claim are answered by their claiming suffix: a second name
     // of one ending, the ending in other letters, an ending after another extension (and a
     // name of two extensions that no ending claims, named by its last).
     const auto byDatabase = [](const char *name) {
         return QMimeDatabase().mimeTypeForFile(QString::fromUtf8(name), QMimeDatabase::MatchExtension).comment();
     };
-    QTest::newRow("by two extensions, a second name") << "Año nuevo 2.tar.gz" << QByteArray("x") << Comment("application/x-compressed-tar") << false;
-    QTest::newRow("by two extensions, upper case") << "B.TAR.GZ" << QByteArray("x") << byDatabase("B.TAR.GZ") << false;
+    QTest::newRow("by two extensions, a second name") << "Año nuevo 2.tar.gz" << QByteArray("x") << Comment("application/x-compressed-tar") << true;
+    QTest::newRow("by two extensions, upper case") << "B.TAR.GZ" << QByteArray("x") << byDatabase("B.TAR.GZ") << true;
     QTest::newRow("by its last extension, not two") << "a.txt.gz" << QByteArray("x") << byDatabase("a.txt.gz") << true;
-    QTest::newRow("by an ending after an extension") << "notes.txt~" << QByteArray("x") << byDatabase("notes.txt~") << false;
+    QTest::newRow("by an ending after an extension") << "notes.txt~" << QByteArray("x") << byDatabase("notes.txt~") << true;
+    // A name that is all ending is not one of the ending's names (the suffix it shares with
+    // them answered it, or them, wrongly).
+    QTest::newRow("all ending, after names of the ending") << ".tar.gz" << QByteArray("x") << Comment("application/gzip") << false;
     QTest::newRow("by an ending and a pattern") << "readme.tar.gz" << QByteArray("x") << byDatabase("readme.tar.gz") << false;
     QTest::newRow("by content, no extension") << "script" << QByteArray("#!/bin/sh\necho hi\n") << Comment("application/x-shellscript") << false;
     QTest::newRow("by content, unknown extension") << "doc.zzzqqq" << QByteArray("%PDF-1.4\n") << Comment("application/pdf") << false;
@@ -399,7 +411,7 @@ void TestShell::typeNameOfItem()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, typeName);
-    QFETCH(bool, byExtension);
+    QFETCH(bool, byEnding);
     const QString path = temp.filePath(name);
     WriteFile(path, content);
 
@@ -407,7 +419,7 @@ void TestShell::typeNameOfItem()
     QVERIFY(byPath.result != 0);
     QCOMPARE(QString::fromUtf16(byPath.info.szTypeName), typeName);
     QCOMPARE(QString::fromUtf16(byPath.info.szDisplayName), name);
-    QCOMPARE(byPath.info.typeByExtension, byExtension);
+    QCOMPARE(byPath.info.typeByEnding, byEnding);
 
     // The same through the item ID list a directory hands out.
     auto dir = native_dir::Open(temp.path());
@@ -416,9 +428,9 @@ void TestShell::typeNameOfItem()
     const Answer byList = AskList(dir->GetItemIdList(it->GetEntryIdent().get(), false), SHGFI_TYPENAME);
     QVERIFY(byList.result != 0);
     QCOMPARE(QString::fromUtf16(byList.info.szTypeName), typeName);
-    QCOMPARE(byList.info.typeByExtension, byExtension);
+    QCOMPARE(byList.info.typeByEnding, byEnding);
     // By its name alone the item is not looked at: nothing tells that it is a regular file.
-    QVERIFY(!Ask(path, SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES).info.typeByExtension);
+    QVERIFY(!Ask(path, SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES).info.typeByEnding);
 
     // Gone: the item is looked at, so there is no answer; by its name alone there is one.
     QVERIFY(QFile::remove(path));

@@ -216,7 +216,9 @@ Claim ClaimOf(const QString &name, QString *suffix)
 // `claim` and `suffix` are ClaimOf's answers for `name`.
 QList<QMimeType> TypesForFileName(const QString &name, Claim claim, const QString &suffix)
 {
-    if (claim != Claim::Endings)
+    // A name that is all its suffix (".tar.gz") is no name with that suffix to the database,
+    // whose patterns want a name before their ending: it takes ".tar.gz" for "*.gz".
+    if (claim != Claim::Endings || suffix.size() >= name.size())
         return QMimeDatabase().mimeTypesForFileName(name);
     static std::mutex mutex;
     static QHash<QString, QList<QMimeType>> bySuffix;   // guarded by mutex; a few dozen at most

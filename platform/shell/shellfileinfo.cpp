@@ -108,7 +108,7 @@ struct Item
     bool folder = false;
     QString path;      // a folder's, for its icon
     QMimeType type;    // a file's
-    bool byExtension = false;   // a regular file's type, from its extension alone
+    bool byEnding = false;   // a regular file's type, from its type ending alone (TypeEnding)
 
     QString TypeName() const
     {
@@ -273,14 +273,17 @@ bool Look(const QString &path, Item &item)
                                                               : TypesForFileName(name, claim, suffix);
     if (byName.size() == 1) {
         item = File(name, byName.first());
-        item.byExtension = S_ISREG(st.st_mode) && followsExtension;
+        // A name only endings and extensions claim has the types by name of its claiming
+        // end (ClaimOf): one type there is every such name's (TypeEnding), unless the name
+        // is all that end.
+        item.byEnding = S_ISREG(st.st_mode) && (followsExtension || (claim == Claim::Endings && suffix.size() < name.size()));
     } else if (byName.size() > 1 && followsExtension) {
         // Types of one weight share the extension ("*.json"): the database's choice by the
         // name, the same for every file written so, as the home platform names a file by its
         // extension alone. Telling them apart by their bytes cost a read of every such file
         // and gave files of one extension different type names.
         item = File(name, db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
-        item.byExtension = S_ISREG(st.st_mode);
+        item.byEnding = S_ISREG(st.st_mode);
     } else if (byName.isEmpty()) {
         // No pattern claims the name ("scan 2023.04_17"): its bytes alone decide, as they do
         // in the database's own answer by name and bytes, which first tries every pattern
@@ -334,7 +337,7 @@ std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SH
         CopyText(item.name, info->szDisplayName, int(std::size(info->szDisplayName)));
     if (flags & SHGFI_TYPENAME) {
         CopyText(item.TypeName(), info->szTypeName, int(std::size(info->szTypeName)));
-        info->typeByExtension = item.byExtension;
+        info->typeByEnding = item.byEnding;
     }
     if (flags & SHGFI_SYSICONINDEX)
         return reinterpret_cast<std::uintptr_t>(Detail::SystemImageList(small));
@@ -344,6 +347,23 @@ std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SH
 bool TypeFollowsExtension(const char16_t *name)
 {
     return name && FollowsExtension(QString::fromUtf16(name));
+}
+
+QString TypeEnding(const char16_t *name)
+{
+    if (!name)
+        return QString();
+    const QString text = QString::fromUtf16(name);
+    if (text.contains(QLatin1Char('/')))
+        return QString();
+    QString suffix;
+    const Claim claim = ClaimOf(text, &suffix);
+    const QString ending = claim == Claim::Endings ? suffix
+        : FollowsExtension(text, claim)            ? text.mid(text.lastIndexOf(QLatin1Char('.')))
+                                                   : QString();
+    // A name that is all ending (".tar.gz") is another case: the database's patterns want a
+    // name before their ending (it takes ".tar.gz" for "*.gz" after ".tar").
+    return ending.size() < text.size() ? ending : QString();
 }
 
 } // namespace Shell

@@ -4,6 +4,8 @@
 
 #include "shell/shellicons.h"
 
+#include <QString>
+
 #include <cstdint>
 
 // File information of the stand-in shell, shaped like the call of the product's home
@@ -31,11 +33,12 @@ struct SHFILEINFOW
     char16_t szTypeName[80] = {};
     // The stand-in's own, without a counterpart at home (where a file's type always follows
     // from its extension): set by SHGFI_TYPENAME when the item was looked at and is a regular
-    // file whose type its extension alone gave (TypeFollowsExtension of its name, and one type
-    // claims that extension), so that every regular file with that extension, in that letter
+    // file whose type its type ending alone gave (TypeEnding of its name, and one type claims
+    // that ending), so that every regular file whose name has that type ending, in that letter
     // case, has the same type. Clear for folders, FIFOs, sockets and devices, for a file whose
-    // bytes decided, and with SHGFI_USEFILEATTRIBUTES (the item is not looked at).
-    bool typeByExtension = false;
+    // bytes or a pattern of its own name decided, and with SHGFI_USEFILEATTRIBUTES (the item
+    // is not looked at).
+    bool typeByEnding = false;
 };
 
 // The value of SHGetFileInfoW's size argument that it accepts: the record's size in the format
@@ -72,5 +75,16 @@ PLATFORM_EXPORT std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_
 // ignored when telling patterns of a name of their own, so a name is refused rather than
 // wrongly let through. Decided from the name alone, nothing is looked at; any thread.
 PLATFORM_EXPORT bool TypeFollowsExtension(const char16_t *name);
+
+// The stand-in's own: the end of `name` (a name, not a path) that alone decides the type of
+// a regular file so named, where its name decides at all and no pattern of a name of its own
+// could claim it: "." and the last extension for a name TypeFollowsExtension lets through
+// (".txt"); for a name that only patterns of an ending ("*.tar.gz", "*~") besides those of
+// extensions could claim, the longest end of it that any of those patterns looks at
+// (".tar.gz" for "x.tar.gz", ".gz" for "x.txt.gz"). Every name with that end, where this gives
+// it that end too, is claimed by the same patterns. Letter case kept; empty otherwise, and
+// for a name that is all ending (".tar.gz": the database's patterns want a name before it).
+// Decided from the name alone, nothing is looked at; any thread.
+PLATFORM_EXPORT QString TypeEnding(const char16_t *name);
 
 } // namespace Shell

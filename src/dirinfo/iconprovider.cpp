@@ -66,14 +66,14 @@ std::uintptr_t GetShellFileInfo(FileInfo &record, Shell::SHFILEINFOW &info, std:
     return result;
 }
 
-// The shell's type name of the item; `byExtension` tells whether the item's extension alone
-// gave it (see SHFILEINFOW::typeByExtension).
-QString GetShellTypeName(FileInfo &record, bool &byExtension)
+// The shell's type name of the item; `byEnding` tells whether the item's type ending alone
+// gave it (see SHFILEINFOW::typeByEnding).
+QString GetShellTypeName(FileInfo &record, bool &byEnding)
 {
     Shell::SHFILEINFOW info;
     if (!GetShellFileInfo(record, info, Shell::SHGFI_TYPENAME | Shell::SHGFI_DISPLAYNAME))
         return QString();
-    byExtension = info.typeByExtension;
+    byEnding = info.typeByEnding;
     return QString::fromUtf16(info.szTypeName);
 }
 
@@ -143,13 +143,13 @@ QFileIconProvider::IconType IconProvider::GetIconType(std::shared_ptr<FileInfo> 
 
 QString IconProvider::GetTypeString(std::shared_ptr<FileInfo> record)
 {
-    bool sharedByExtension = false;
-    return GetTypeString(std::move(record), sharedByExtension);
+    bool sharedByEnding = false;
+    return GetTypeString(std::move(record), sharedByEnding);
 }
 
-QString IconProvider::GetTypeString(std::shared_ptr<FileInfo> record, bool &sharedByExtension)
+QString IconProvider::GetTypeString(std::shared_ptr<FileInfo> record, bool &sharedByEnding)
 {
-    sharedByExtension = false;
+    sharedByEnding = false;
     if (!record)
         return QString();
     const int type = record->GetFileType();
@@ -165,20 +165,20 @@ QString IconProvider::GetTypeString(std::shared_ptr<FileInfo> record, bool &shar
     if (record->IsDir())
         return MessageText(Msg::TypeFileFolder);
     QString text;
-    bool byExtension = false;
+    bool byEnding = false;
     if (record->IsNative())
-        text = GetShellTypeName(*record, byExtension);
+        text = GetShellTypeName(*record, byEnding);
     if (text.isEmpty())
         return GetExtensionTypeName(*record);
     // Only where the item was looked at: an answer from the extension fallback is one the
     // item did not give (gone, unreadable), not every file's of its extension.
-    sharedByExtension = byExtension && !record->IsSymlink() && !record->IsDir();
+    sharedByEnding = byEnding && !record->IsSymlink() && !record->IsDir();
     return text;
 }
 
-bool IconProvider::TypeFollowsExtension(const QString &name)
+QString IconProvider::TypeEnding(const QString &name)
 {
-    return Shell::TypeFollowsExtension(Utf16(name));
+    return Shell::TypeEnding(Utf16(name));
 }
 
 QIcon IconProvider::GetMaskIcon(const QString &mask)

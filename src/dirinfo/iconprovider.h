@@ -47,19 +47,21 @@ public:
     // The text of the type column: the catalogue's drive and folder names, else the shell's
     // type name of the item or of its extension; empty when none knows the file.
     QString GetTypeString(std::shared_ptr<FileInfo> record);
-    // The same, and in `sharedByExtension` whether every regular file with the record's
-    // extension, in its letter case, has that type name: the record is a regular file (not a
-    // folder, link, FIFO, socket or device) that the shell looked at and whose type its
-    // extension alone gave (TypeFollowsExtension of its name, one type claims the extension).
-    // False where the file's bytes decided, where a pattern of the name's own did, and for
-    // an answer from the extension's type alone (the item gone or unreadable). A caller may
-    // then keep the name by extension for the files that TypeFollowsExtension lets through.
-    QString GetTypeString(std::shared_ptr<FileInfo> record, bool &sharedByExtension);
-    // Whether the type of a regular file named `name` (a name, not a path) follows from its
-    // last extension alone, in its letter case, where it follows from its name at all: no
-    // pattern of a name of its own ("CMakeLists.txt", "*.tar.gz", "README*") could claim
-    // it. Decided from the name alone; any thread.
-    static bool TypeFollowsExtension(const QString &name);
+    // The same, and in `sharedByEnding` whether every regular file whose name has the
+    // record's type ending (TypeEnding), in its letter case, has that type name: the record
+    // is a regular file (not a folder, link, FIFO, socket or device) that the shell looked at
+    // and whose type that ending alone gave (one type claims it). False where the file's bytes
+    // decided, where a pattern of the name's own did, and for an answer from the extension's
+    // type alone (the item gone or unreadable). A caller may then keep the name by type
+    // ending for the files whose names have one.
+    QString GetTypeString(std::shared_ptr<FileInfo> record, bool &sharedByEnding);
+    // The end of a regular file's name `name` (a name, not a path) that alone decides its
+    // type by name, where one does: "." and its last extension (".txt"), or the longer end
+    // that a pattern of several extensions or an ending looks at (".tar.gz", "~"); empty where
+    // a pattern of a name of its own ("CMakeLists.txt", "README*") could claim it, or nothing
+    // but its bytes can. Letter case kept (the database tells "*.c" from "*.C"). Decided from
+    // the name alone; any thread.
+    static QString TypeEnding(const QString &name);
     // The icon of the item at `mask` (a path), or where nothing is there, of a file of that
     // name (a pattern such as "*.txt" gives its extension's icons). Not cached.
     QIcon GetMaskIcon(const QString &mask);
