@@ -92,16 +92,20 @@ inline long ProcStatusKb(const char *field)
     return 0;
 }
 
-// The longest the GUI thread went without running a timer of `intervalMs` (0: whenever the
-// event loop turns), in nanoseconds on `clock`: the longest stall a user would have felt.
+// The longest the GUI thread went without running a timer of `intervalMs`, in nanoseconds on
+// `clock`: the longest stall a user would have felt. Not 0 ("whenever the event loop turns"):
+// a thread that never sleeps takes a core from the threads doing the work being measured,
+// which on a machine of two cores is half of it. A millisecond is far below any stall worth
+// telling.
 struct Probe
 {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
     QTimer timer;
-    explicit Probe(int intervalMs = 0)
+    explicit Probe(int intervalMs = 1)
     {
+        timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(intervalMs);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const qint64 now = clock.nsecsElapsed();
