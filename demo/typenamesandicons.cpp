@@ -68,8 +68,11 @@ void TypeNamesAndIcons::Describe(const std::shared_ptr<LocalFileInfo> &record)
     // name of every such file with that ending, once one of them was found to have it by that
     // ending alone. Any other file is named on its own: a FIFO, socket or device (its kind
     // decides), a name of its own pattern ("CMakeLists.txt", "README.md"), a file whose bytes
-    // decide (no extension, or one that names no type or several).
-    const QString ending = record->GetAttributes() & FileAttribute::Device
+    // decide (no extension, or one that names no type or several), and any other kind of
+    // entry that is no folder to the model: a link, which the shell names by its target (a
+    // folder, or nothing where it leads nowhere or in a loop: its listing cannot tell that
+    // from a regular file), a mount point (a folder to the shell).
+    const QString ending = record->GetFileType() != ft_file || (record->GetAttributes() & FileAttribute::Device)
         ? QString()
         : VelmoraQT::IconProvider::TypeEnding(record->GetFileName());
     if (!ending.isEmpty()) {

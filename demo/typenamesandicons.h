@@ -25,9 +25,10 @@ class LocalFileInfo;
 //   ".txt", or ".tar.gz" where a pattern of two extensions claims the name) takes the name
 //   kept for that ending, which is kept only from a file the provider found named by that
 //   ending alone. Any other file is asked for on its own: without extension (its name or
-//   its first bytes decide), a FIFO, socket or device (its kind decides), a name of its own
-//   pattern ("CMakeLists.txt", "README.md"), an extension that names no type or several
-//   (its bytes decide). Those are
+//   its first bytes decide), a FIFO, socket or device (its kind decides), a link or mount
+//   point (its target decides: a folder, or nothing), a name of its own pattern
+//   ("CMakeLists.txt", "README.md"), an extension that names no type or several (its bytes
+//   decide). Those are
 //   kept by path, size and modification time, so that a folder listed again (a refresh,
 //   every change on disk) asks again only for what changed. A folder gets the catalogue's
 //   text, which costs no lookup.

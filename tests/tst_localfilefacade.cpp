@@ -679,7 +679,7 @@ void TestLocalFileFacade::typeNamesAndIconsByExtension()
 
 void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides_data()
 {
-    QTest::addColumn<QStringList>("files");   // in the order described: "name", "name=bytes", "fifo:name"
+    QTest::addColumn<QStringList>("files");   // in the order described: "name", "name=bytes", "fifo:name", "link:name>target"
     QTest::addColumn<QStringList>("types");   // the MIME type each is named by
     QTest::addColumn<int>("asked");           // type names asked of the shell
 
@@ -714,6 +714,13 @@ void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides_data()
     // A name of its own pattern among them is named on its own.
     QTest::newRow("two extensions and a name of its own") << L({"a.tar.gz", "README.tar.gz", "c.tar.gz"})
                                                            << L({"application/x-compressed-tar", "application/x-compressed-tar", "application/x-compressed-tar"}) << 2;
+    // A link is named by its target (a folder; nothing, where it leads nowhere), never by the
+    // name its ending's files share.
+    QTest::newRow("links among files of their ending")
+        << L({"a.tar.gz", "link:b.tar.gz>.", "link:c.tar.gz>gone", "link:d.tar.gz>d.tar.gz", "link:e.tar.gz>a.tar.gz",
+              "f.txt~", "link:g.txt~>.", "h.tar.gz"})
+        << L({"application/x-compressed-tar", "inode/directory", "", "", "application/x-compressed-tar",
+              "application/x-trash", "inode/directory", "application/x-compressed-tar"}) << 7;
     // An extension that names no type: each file's bytes decide.
     QTest::newRow("bytes decide") << L({"doc.zzzqqq=%PDF-1.4\n", "notes.zzzqqq=plain words\n", "more.zzzqqq=%PDF-1.4\n"})
                                   << L({"application/pdf", "text/plain", "application/pdf"}) << 3;
@@ -737,6 +744,10 @@ void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides()
         if (file.startsWith(QLatin1String("fifo:"))) {
             names << file.mid(5);
             QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(names.last())).constData(), 0600) == 0);
+        } else if (file.startsWith(QLatin1String("link:"))) {
+            names << file.mid(5).section(QLatin1Char('>'), 0, 0);
+            QVERIFY(::symlink(QFile::encodeName(file.section(QLatin1Char('>'), 1)).constData(),
+                              QFile::encodeName(folder.filePath(names.last())).constData()) == 0);
         } else {
             names << file.section(QLatin1Char('='), 0, 0);
             const QString bytes = file.contains(QLatin1Char('=')) ? file.section(QLatin1Char('='), 1) : QStringLiteral("x");
