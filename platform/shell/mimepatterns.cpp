@@ -200,10 +200,15 @@ Claim ClaimOf(const QString &name, QString *suffix)
     }
     if (longest == 0)
         return Claim::None;
-    if (suffix) {
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        *suffix = name.right(std::max(longest, dot >= 0 ? name.size() - dot : 0));
-    }
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const int claimed = std::max(longest, dot >= 0 ? name.size() - dot : 0);
+    // A name that is all its suffix (".tar.gz") is no name with that suffix to the database,
+    // whose patterns want a name before their ending (it takes ".tar.gz" for "*.gz" after
+    // ".tar"): it is answered on its own, as a name other patterns claim.
+    if (claimed >= name.size())
+        return Claim::Any;
+    if (suffix)
+        *suffix = name.right(claimed);
     return Claim::Endings;
 }
 
@@ -216,9 +221,7 @@ Claim ClaimOf(const QString &name, QString *suffix)
 // `claim` and `suffix` are ClaimOf's answers for `name`.
 QList<QMimeType> TypesForFileName(const QString &name, Claim claim, const QString &suffix)
 {
-    // A name that is all its suffix (".tar.gz") is no name with that suffix to the database,
-    // whose patterns want a name before their ending: it takes ".tar.gz" for "*.gz".
-    if (claim != Claim::Endings || suffix.size() >= name.size())
+    if (claim != Claim::Endings)
         return QMimeDatabase().mimeTypesForFileName(name);
     static std::mutex mutex;
     static QHash<QString, QList<QMimeType>> bySuffix;   // guarded by mutex; a few dozen at most

@@ -34,7 +34,8 @@ enum class Claim
 {
     None,      // nothing: only plain extension patterns can claim it
     Endings,   // ending patterns only ("*.tar.gz", "*~"), and no whole name or other pattern
-    Any,       // a whole-name pattern or one of the other patterns
+    Any,       // a whole-name pattern or one of the other patterns, or endings that take the
+               // whole name (".tar.gz"), which the database answers unlike names with them
 };
 
 // Which patterns could claim `name`. `suffix`, for Claim::Endings: the name's longest suffix

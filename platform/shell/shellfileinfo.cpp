@@ -274,9 +274,8 @@ bool Look(const QString &path, Item &item)
     if (byName.size() == 1) {
         item = File(name, byName.first());
         // A name only endings and extensions claim has the types by name of its claiming
-        // end (ClaimOf): one type there is every such name's (TypeEnding), unless the name
-        // is all that end.
-        item.byEnding = S_ISREG(st.st_mode) && (followsExtension || (claim == Claim::Endings && suffix.size() < name.size()));
+        // end (ClaimOf): one type there is every such name's (TypeEnding).
+        item.byEnding = S_ISREG(st.st_mode) && (followsExtension || claim == Claim::Endings);
     } else if (byName.size() > 1 && followsExtension) {
         // Types of one weight share the extension ("*.json"): the database's choice by the
         // name, the same for every file written so, as the home platform names a file by its
@@ -358,12 +357,9 @@ QString TypeEnding(const char16_t *name)
         return QString();
     QString suffix;
     const Claim claim = ClaimOf(text, &suffix);
-    const QString ending = claim == Claim::Endings ? suffix
-        : FollowsExtension(text, claim)            ? text.mid(text.lastIndexOf(QLatin1Char('.')))
-                                                   : QString();
-    // A name that is all ending (".tar.gz") is another case: the database's patterns want a
-    // name before their ending (it takes ".tar.gz" for "*.gz" after ".tar").
-    return ending.size() < text.size() ? ending : QString();
+    return claim == Claim::Endings       ? suffix
+        : FollowsExtension(text, claim) ? text.mid(text.lastIndexOf(QLatin1Char('.')))
+                                        : QString();
 }
 
 } // namespace Shell

@@ -82,8 +82,9 @@ PLATFORM_EXPORT bool TypeFollowsExtension(const char16_t *name);
 // (".txt"); for a name that only patterns of an ending ("*.tar.gz", "*~") besides those of
 // extensions could claim, the longest end of it that any of those patterns looks at
 // (".tar.gz" for "x.tar.gz", ".gz" for "x.txt.gz"). Every name with that end, where this gives
-// it that end too, is claimed by the same patterns. Letter case kept; empty otherwise, and
-// for a name that is all ending (".tar.gz": the database's patterns want a name before it).
+// it that end too, is claimed by the same patterns. Letter case kept; empty otherwise, also
+// for ".tar.gz" and other names that are all ending (the database's patterns want a name
+// before their ending, and answer such a name unlike the names with that ending).
 // Decided from the name alone, nothing is looked at; any thread.
 PLATFORM_EXPORT QString TypeEnding(const char16_t *name);
 
