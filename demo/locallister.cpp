@@ -58,8 +58,6 @@ int LocalLister::BatchLimit(bool paced) const
 
 bool LocalLister::WaitUntilTaken(quint64 requestGeneration) const
 {
-    if (!Heard())
-        return true;
     QElapsedTimer waited;
     waited.start();
     while (*unread > 0 && generation == requestGeneration && waited.elapsed() < 500)
@@ -178,11 +176,12 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
     }
     // What is left, batch by batch as the models' thread takes them.
     while (!cancelled && !ready.isEmpty()) {
-        if (sentAny && paced)
-            paced = WaitUntilTaken(requestGeneration);
+        bool waits = paced && Heard();
+        if (sentAny && waits)
+            waits = paced = WaitUntilTaken(requestGeneration);
         cancelled = generation != requestGeneration;
         if (!cancelled)
-            send(BatchLimit(paced && Heard()));
+            send(BatchLimit(waits));
     }
     names.Release();
     // Gone while it was listed: every lookup said "no such entry", which is no listing.

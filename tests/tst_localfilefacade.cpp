@@ -87,8 +87,8 @@ private Q_SLOTS:
     void folderGoneWhileListedIsAFailure();
     void rootSetToAFolderDeliveredBefore();
     void typeNamesAndIconsByExtension();
-    void typeNamesSharedOnlyWhereTheExtensionDecides_data();
-    void typeNamesSharedOnlyWhereTheExtensionDecides();
+    void typeNamesSharedOnlyWhereTheEndingDecides_data();
+    void typeNamesSharedOnlyWhereTheEndingDecides();
     void extensionLessFilesNamedAgainOnlyWhenChanged();
 
 private:
@@ -677,7 +677,7 @@ void TestLocalFileFacade::typeNamesAndIconsByExtension()
     QCOMPARE(Shell::CallCount(Shell::ShellCall::SHGetFileInfo), plainBefore);
 }
 
-void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides_data()
+void TestLocalFileFacade::typeNamesSharedOnlyWhereTheEndingDecides_data()
 {
     QTest::addColumn<QStringList>("files");   // in the order described: "name", "name=bytes", "fifo:name", "link:name>target"
     QTest::addColumn<QStringList>("types");   // the MIME type each is named by
@@ -726,7 +726,7 @@ void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides_data()
                                   << L({"application/pdf", "text/plain", "application/pdf"}) << 3;
 }
 
-void TestLocalFileFacade::typeNamesSharedOnlyWhereTheExtensionDecides()
+void TestLocalFileFacade::typeNamesSharedOnlyWhereTheEndingDecides()
 {
     QFETCH(QStringList, files);
     QFETCH(QStringList, types);
