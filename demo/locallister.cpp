@@ -7,6 +7,7 @@
 
 #include <QMetaMethod>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -82,9 +83,16 @@ void LocalLister::EndTimedBatch(int rows)
     QMetaObject::invokeMethod(
         facade,
         [unread = unread, fit = rowsInBudget, clock = batchClock, rows] {
-            --*unread;
             const qint64 took = std::max<qint64>(1, clock->nsecsElapsed());
             *fit = int(std::min<qint64>(std::numeric_limits<int>::max(), rows * batchBudgetNs / took));
+            // Taken once the thread has also been through its timers. Events posted while
+            // it works are taken before any timer (Qt's loop lets timers wait while events
+            // keep coming): were the next batch sent now, it would follow this one and the
+            // repaint with no timer served between them (the views' delayed layouts, an
+            // animation, a probe), and in a large folder batch after batch would hold the
+            // thread as one. A timer of 1 ms, never a zero one: Qt turns a zero single shot
+            // into one more posted event.
+            QTimer::singleShot(1, Qt::PreciseTimer, [unread] { --*unread; });
         },
         Qt::QueuedConnection);
 }
