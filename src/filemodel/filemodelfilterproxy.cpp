@@ -184,14 +184,18 @@ bool FileModelFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &so
 {
     if (!filter)
         return true;
-    const QModelIndex source = sourceModel()->index(sourceRow, 0, sourceParent);
     if (fileModel && fileModel == sourceModel()) {
         // Every row of a folder is filtered again on each new pattern: the record the node
-        // holds is handed on as it is, without a share taken and dropped for each.
-        const auto *node = fileModel->d_func()->RowNode(source);
+        // holds is handed on as it is, without a share taken and dropped for each. The row's
+        // node is found from its parent's: an index made for it would be looked up among
+        // the live nodes, a cache miss per row in a folder of 100,000 (the parent's lookup
+        // is the same one each time).
+        const FileModelPrivate *d = fileModel->d_func();
+        const auto *parent = d->NodeAt(sourceParent);
+        const auto *node = parent ? d->ChildNodeAt(*parent, sourceRow) : nullptr;
         return node && node->info && (*filter)(node->info);
     }
-    const std::shared_ptr<FileInfo> record = RecordOf(source);
+    const std::shared_ptr<FileInfo> record = RecordOf(sourceModel()->index(sourceRow, 0, sourceParent));
     return record && (*filter)(record);
 }
 
