@@ -60,6 +60,14 @@ public:
     }
 };
 
+// Asks the filter of a row as the base class does.
+class OpenProxy : public FileModelFilterProxy
+{
+public:
+    using FileModelFilterProxy::FileModelFilterProxy;
+    using FileModelFilterProxy::filterAcceptsRow;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(FilterPtr)
@@ -76,6 +84,7 @@ private Q_SLOTS:
     void proxyFiltersSortsAndProvides();
     void proxyHasChildrenWhereARowPasses_data();
     void proxyHasChildrenWhereARowPasses();
+    void proxyFiltersTheRowAnIndexNames();
     void userPlacesSorterKeepsTheComputerLast();
     void nameOrderIsTheSortersExactly_data();
     void nameOrderIsTheSortersExactly();
@@ -409,6 +418,47 @@ void TestFileInfoFilter::nameOrderIsTheSortersExactly()
     QTRY_COMPARE(proxy.rowCount(), everyOther.size() + fresh.size());
     checkOrder(Qt::AscendingOrder);
     checkOrder(Qt::DescendingOrder);
+}
+
+// The filter answers for the row the source model's index(row, 0, parent) names, and no
+// row where that index names none: a parent in another column, a stale parent, a row out of
+// range. In both orders of the model's rows (a descending model mirrors them).
+void TestFileInfoFilter::proxyFiltersTheRowAnIndexNames()
+{
+    auto facade = std::make_shared<ScriptedFacade>();
+    ResortableModel model(facade);
+    QAbstractItemModelTester modelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    OpenProxy proxy(std::make_shared<FileModelSorter>());
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.fetchMore(QModelIndex());
+    facade->Add(QStringLiteral("/r"), {QStringLiteral("d:/r/x"), QStringLiteral("f:/r/a.txt"), QStringLiteral("f:/r/b.doc"),
+                                       QStringLiteral("d:/r/gone")});
+    QTRY_COMPARE(model.rowCount(), 4);
+    model.fetchMore(model.index(QStringLiteral("/r/x")));
+    facade->Add(QStringLiteral("/r/x"), {QStringLiteral("f:/r/x/c.txt"), QStringLiteral("f:/r/x/d.doc")});
+    QTRY_COMPARE(model.rowCount(model.index(QStringLiteral("/r/x"))), 2);
+    const QPersistentModelIndex x = model.index(QStringLiteral("/r/x"));
+    const QModelIndex stale = model.index(QStringLiteral("/r/gone"));
+    facade->Update(QStringLiteral("/r"), {QStringLiteral("d:/r/gone,-1")}, false);
+    QTRY_COMPARE(model.rowCount(), 3);
+    proxy.SetFilter(std::make_shared<FileInfoFilterExtensions>(QStringList{QStringLiteral("*.txt")}));
+
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        model.Resort(0, order);
+        QTRY_COMPARE(model.index(0, 0).data().toString(), order == Qt::AscendingOrder ? QStringLiteral("x") : QStringLiteral("b.doc"));
+        QList<QModelIndex> parents{QModelIndex(), stale};
+        for (int column = 0; column < model.columnCount(x); ++column)
+            parents << x.sibling(x.row(), column);
+        for (const QModelIndex &parent : parents) {
+            for (int row = -1; row <= model.rowCount(parent) + 1; ++row) {
+                const QModelIndex named = model.index(row, 0, parent);
+                const std::shared_ptr<FileInfo> record = model.GetFileInfo(named);
+                const bool expected = named.isValid() && record && (record->IsDir() || record->GetFileName().endsWith(QLatin1String(".txt")));
+                QCOMPARE(proxy.filterAcceptsRow(row, parent), expected);
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestFileInfoFilter)
