@@ -55,11 +55,9 @@ void FileModel::OpenDelivery() const
 
 QModelIndex FileModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || column >= columnCount(parent) || parent.column() > 0)
+    if (column < 0 || column >= columnCount(parent))
         return QModelIndex();
-    const FileModelPrivate *d = d_func();
-    const auto *parentNode = d->NodeAt(parent);
-    const auto *child = parentNode ? d->ChildNodeAt(*parentNode, row) : nullptr;
+    const auto *child = d_func()->ChildNodeAt(parent, row);
     return child ? createIndex(row, column, const_cast<FileModelPrivate::FileSystemNode *>(child)) : QModelIndex();
 }
 

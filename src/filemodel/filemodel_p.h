@@ -130,6 +130,9 @@ public:
     const FileSystemNode *NodeAt(const QModelIndex &index) const;
     // The node shown at `row` of `parent` (rows as the model reports them); null if none.
     const FileSystemNode *ChildNodeAt(const FileSystemNode &parent, int row) const;
+    // The node of index(row, 0, parent), found without making the index: null where that
+    // names none (a stale parent, one in a column other than the first, a row out of range).
+    const FileSystemNode *ChildNodeAt(const QModelIndex &parent, int row) const;
     // The node of a row's index: null for the invisible root and for a stale index.
     const FileSystemNode *RowNode(const QModelIndex &index) const;
     // Whether every parent's rows stand in the plain sorter's name order: 1 when they do, -1

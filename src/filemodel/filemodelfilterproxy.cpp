@@ -190,12 +190,7 @@ bool FileModelFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &so
         // node is found from its parent's: an index made for it would be looked up among
         // the live nodes, a cache miss per row in a folder of 100,000 (the parent's lookup
         // is the same one each time).
-        // Rows hang under the first column only, as the model's index() says.
-        if (sourceParent.column() > 0)
-            return false;
-        const FileModelPrivate *d = fileModel->d_func();
-        const auto *parent = d->NodeAt(sourceParent);
-        const auto *node = parent ? d->ChildNodeAt(*parent, sourceRow) : nullptr;
+        const auto *node = fileModel->d_func()->ChildNodeAt(sourceParent, sourceRow);
         return node && node->info && (*filter)(node->info);
     }
     const std::shared_ptr<FileInfo> record = RecordOf(sourceModel()->index(sourceRow, 0, sourceParent));

@@ -176,6 +176,15 @@ const Node *FileModelPrivate::ChildNodeAt(const Node &parent, int row) const
     return parent.children[std::size_t(parent.visibleChildren[std::size_t(entry)])].get();
 }
 
+const Node *FileModelPrivate::ChildNodeAt(const QModelIndex &parent, int row) const
+{
+    // Rows hang under the first column only.
+    if (parent.column() > 0)
+        return nullptr;
+    const Node *parentNode = NodeAt(parent);
+    return parentNode ? ChildNodeAt(*parentNode, row) : nullptr;
+}
+
 NodePtr FileModelPrivate::node(const FileInfoPtr &record, bool create)
 {
     if (!root || !facade)
