@@ -55,6 +55,15 @@ bool IsFolder(const QString &path)
     return errno != ENOENT && errno != ENOTDIR;
 }
 
+FolderIdentity IdentityOf(const QString &path)
+{
+    QByteArray local;
+    struct stat st;
+    if (!NativeName::Encode(path, local) || ::stat(local.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 Common::Error ListingError(const QString &folder, const Common::Error &cause, bool partly)
 {
     const QString shown = NativeName::Display(folder);

@@ -58,6 +58,19 @@ std::shared_ptr<LocalFileInfo> EntryRecord(const std::shared_ptr<native_dir> &di
 // Whether `path` is a folder now. Only "no such entry" and "not a folder" say it is gone.
 bool IsFolder(const QString &path);
 
+// Which folder a path names: its device and inode. A folder deleted or moved away and made
+// anew under the same path is another folder, whose entries are not the listed ones even
+// where their names, kinds and times (to the second) agree. All zero where the path names
+// no folder that can be looked at.
+struct FolderIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderIdentity &other) const { return device == other.device && inode == other.inode; }
+    bool operator!=(const FolderIdentity &other) const { return !(*this == other); }
+};
+FolderIdentity IdentityOf(const QString &path);
+
 // What the host is told when `folder` could not be listed (or, `partly`, some of its
 // entries could not be read): that, caused by what failed.
 Common::Error ListingError(const QString &folder, const Common::Error &cause, bool partly = false);

@@ -115,7 +115,7 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
     const native_dir::Hold open = dir->KeepOpen();
     // Watched before its names are read: what changes while it is listed is read once
     // the listing is complete, and compared with it.
-    StartWatching(folder);
+    const LocalEntries::FolderIdentity identity = StartWatching(folder);
     const std::size_t first = std::size_t(int(firstBatch));   // read once: it may change meanwhile
     SortedNames names(*dir, first);
     // A folder that cannot be opened or read to its end (gone, no permission, out of
@@ -211,7 +211,7 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
             Tell(folder, ListingError(folder, unreadable, true));
         else
             failing.remove(folder);
-        Watch(folder, parent, usedRoot, std::move(entries));
+        Watch(folder, parent, usedRoot, std::move(entries), identity);
     }
     --underWay;
     --busy;

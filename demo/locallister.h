@@ -105,6 +105,7 @@ private:
         VelmoraQT::FileInfoPtr parent;
         VelmoraQT::FileInfoWeakPtr usedRoot;
         std::vector<LocalEntries::Entry> entries;   // as delivered, in the order of CompareNames
+        LocalEntries::FolderIdentity identity;      // the folder listed, as its listing began
     };
 
     // Tells the failure of `folder` (`error`), unless it is failing already: a failure is
@@ -126,11 +127,22 @@ private:
     // Every entry of `folder` in delivery order; on failure, why, and no entries.
     QList<VelmoraQT::FileInfoPtr> Read(const QString &folder, Common::Error &failure);
 
-    // Watches `folder` from now on, where the watcher can (see there).
-    void StartWatching(const QString &folder);
+    // Watches `folder` from now on, where the watcher can (see there); the folder it names
+    // as the watch begins, read before the names are.
+    LocalEntries::FolderIdentity StartWatching(const QString &folder);
 
     // What the watch compares `folder` with from now on: its listing, as delivered.
-    void Watch(const QString &folder, VelmoraQT::FileInfoPtr parent, VelmoraQT::FileInfoWeakPtr usedRoot, std::vector<LocalEntries::Entry> entries);
+    void Watch(const QString &folder, VelmoraQT::FileInfoPtr parent, VelmoraQT::FileInfoWeakPtr usedRoot,
+               std::vector<LocalEntries::Entry> entries, LocalEntries::FolderIdentity identity);
+
+    // Whether the listed `folder` is not the folder its path names now: it was deleted or
+    // moved away, and another took its path (or none did). `live`: the watcher's paths,
+    // which lose a folder's the moment its folder goes.
+    bool Replaced(const QString &folder, const QSet<QString> &live) const;
+    // Drops the listings and watches of `folder` and of every folder below it: what they
+    // hold is of folders gone from these paths. (The records last delivered for them stay:
+    // they tell the comparison of the folder above what the models hold.)
+    void Forget(const QString &folder);
 
     // Compares each changed folder with what was delivered and sends the differences.
     void ReadChanges();

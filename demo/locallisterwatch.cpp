@@ -18,7 +18,7 @@ using namespace LocalEntries;
 using VelmoraQT::FileInfoPtr;
 using VelmoraQT::FileInfoWeakPtr;
 
-void LocalLister::StartWatching(const QString &folder)
+LocalEntries::FolderIdentity LocalLister::StartWatching(const QString &folder)
 {
     if (!watcher) {
         watcher = new QFileSystemWatcher(this);
@@ -31,26 +31,61 @@ void LocalLister::StartWatching(const QString &folder)
             settle->start();
         });
     }
+    // Read before the watch is added: a folder that takes the path in between is watched
+    // and listed, and the listing of the folder above finds it is not the one read here.
+    const FolderIdentity identity = IdentityOf(folder);
     // The watcher takes paths through Qt's own encoding, which would name another
     // folder where this one's path holds an undecodable byte: such a folder is shown
     // as listed, and a refresh brings its changes. It warns of every path it cannot
     // watch: a folder that cannot be read (and whose listing will fail) is left alone.
     // (A folder whose listing fails later or is cancelled stays watched: changes there
     // are read once it has been listed.)
-    if (NativeName::HasEscapes(folder) || watched.contains(folder))
-        return;
+    if (NativeName::HasEscapes(folder))
+        return identity;
+    if (watched.contains(folder)) {
+        const auto listing = listings.constFind(folder);
+        if (listing == listings.cend() || listing->identity == identity)
+            return identity;
+        // Another folder has the path since the last listing: the watch follows the old one.
+        watcher->removePath(folder);
+        watched.remove(folder);
+    }
     QByteArray local;
     if (NativeName::Encode(folder, local) && ::faccessat(AT_FDCWD, local.constData(), R_OK, AT_EACCESS) == 0
         && watcher->addPath(folder))
         watched.insert(folder);
+    return identity;
 }
 
-void LocalLister::Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, std::vector<Entry> entries)
+void LocalLister::Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakPtr usedRoot, std::vector<Entry> entries,
+                        FolderIdentity identity)
 {
     auto less = [](const Entry &a, const Entry &b) { return CompareNames(a.name, b.name) < 0; };
     if (!std::is_sorted(entries.begin(), entries.end(), less))   // only names equal but for letter case are out of it
         std::sort(entries.begin(), entries.end(), less);
-    listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(entries)});
+    listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(entries), identity});
+}
+
+bool LocalLister::Replaced(const QString &folder, const QSet<QString> &live) const
+{
+    const auto listing = listings.constFind(folder);
+    return listing != listings.cend()
+        && ((watched.contains(folder) && !live.contains(folder)) || listing->identity != IdentityOf(folder));
+}
+
+void LocalLister::Forget(const QString &folder)
+{
+    const auto under = [&folder](const QString &path) { return path.startsWith(folder); };
+    for (auto it = listings.begin(); it != listings.end();)
+        it = under(it.key()) ? listings.erase(it) : std::next(it);
+    for (auto it = watched.begin(); it != watched.end();) {
+        if (!under(*it)) {
+            ++it;
+            continue;
+        }
+        watcher->removePath(*it);   // a folder moved away is watched where it went
+        it = watched.erase(it);
+    }
 }
 
 void LocalLister::ReadChanges()
@@ -58,14 +93,25 @@ void LocalLister::ReadChanges()
     ++busy;
     auto done = qScopeGuard([this] { --busy; });
     const QSet<QString> folders = std::exchange(dirty, {});
+    QSet<QString> live;
+    for (const QString &path : watcher->directories())
+        live.insert(FolderPath(path));
     for (const QString &folder : folders) {
         auto listing = listings.find(folder);
         if (listing == listings.end())
             continue;
         if (!IsFolder(folder)) {
-            listings.erase(listing);   // the folder itself is gone; its parent reports it
-            watched.remove(folder);    // (the watcher drops a path that is gone)
+            Forget(folder);   // the folder itself is gone, with all below it; its parent reports it
             continue;
+        }
+        if (Replaced(folder, live)) {
+            // Another folder has the path: compared with the listing like any change, and
+            // watched anew. Folders listed below it are found replaced or gone below.
+            watcher->removePath(folder);
+            watched.remove(folder);
+            listing->identity = StartWatching(folder);
+            if (watched.contains(folder))
+                live.insert(folder);   // so the folder above finds it is the one listed now
         }
         Common::Error failure;
         QList<FileInfoPtr> now = Read(folder, failure);
@@ -80,6 +126,7 @@ void LocalLister::ReadChanges()
             std::sort(now.begin(), now.end(), less);
         const std::vector<Entry> &before = listing->entries;
         QList<FileInfoPtr> changes, replaced;
+        QStringList forgotten;   // folders listed below this one that are no longer the ones listed
         std::vector<Entry> kept;
         kept.reserve(std::size_t(now.size()));
         std::size_t b = 0;
@@ -88,12 +135,22 @@ void LocalLister::ReadChanges()
             const int order = b == before.size() ? 1
                 : n == now.size()                ? -1
                                                  : CompareNames(before[b].name, now[n]->GetFileName());
+            // A folder listed under this name and replaced by another of the same name: the
+            // models hold the old one's rows, so it goes and comes back as a new row.
+            const bool folderReplaced = order == 0 && IsDirectoryType(before[b].type) && now[n]->IsDir()
+                && Replaced(folder + before[b].name + QLatin1Char('/'), live);
             if (order < 0) {
                 changes << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
-                if (IsDirectoryType(before[b].type))
+                if (IsDirectoryType(before[b].type)) {
                     latestFolderRecords.remove(folder + before[b].name + QLatin1Char('/'));
+                    forgotten << folder + before[b].name + QLatin1Char('/');
+                }
                 ++b;
-            } else if (order > 0 || !before[b].SameState(*now[n])) {
+            } else if (order > 0 || folderReplaced || !before[b].SameState(*now[n])) {
+                if (folderReplaced)
+                    replaced << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
+                if (order == 0 && IsDirectoryType(before[b].type) && (folderReplaced || !now[n]->IsDir()))
+                    forgotten << folder + before[b].name + QLatin1Char('/');
                 kept.emplace_back(*now[n]);   // before the record leaves
                 NoteReplaced(folder, now[n], replaced);
                 changes << now[n++];
@@ -104,12 +161,16 @@ void LocalLister::ReadChanges()
             }
         }
         listing->entries = std::move(kept);
+        const FileInfoPtr parent = listing->parent;
+        const FileInfoWeakPtr usedRoot = listing->usedRoot;
+        for (const QString &gone : std::as_const(forgotten))
+            Forget(gone);
         if (changes.isEmpty())
             continue;
         NoteDelivered(changes);
         facade->SealDelivery();
         if (!replaced.isEmpty())
-            Q_EMIT facade->updates(listing->usedRoot, listing->parent, replaced, false);
-        Q_EMIT facade->updates(listing->usedRoot, listing->parent, changes, true);
+            Q_EMIT facade->updates(usedRoot, parent, replaced, false);
+        Q_EMIT facade->updates(usedRoot, parent, changes, true);
     }
 }

@@ -1,0 +1,138 @@
+// The demo's data source following the disk when a listed folder is replaced: deleted or
+// moved away, and a folder of the same name made in its place, at once or later.
+#include "filemodel/filemodel.h"
+#include "localfilefacade.h"
+#include "support/modelrows.h"
+#include "support/usersandbox.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace VelmoraQT;
+
+namespace {
+
+static const UserSandbox sandbox;
+
+void Write(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("x");
+}
+
+} // namespace
+
+class TestLocalFileWatch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void replacedFolderIsFollowed_data();
+    void replacedFolderIsFollowed();
+    void rootReplacedIsFollowed();
+};
+
+// Listed and watched: "sub" with "a" and the folder "sub/deep" with "d". Then "sub" goes
+// (deleted, or renamed to "away") and a new "sub" takes its place, at once or after the
+// watch has seen it go; the new one gets "b" and "deep" with "e". Its rows must be the new
+// folder's, and changes made in it afterwards ("c", "deep/f") must show.
+void TestLocalFileWatch::replacedFolderIsFollowed_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("deleted, made again at once") << false << true;
+    QTest::newRow("deleted, made again later") << false << false;
+    QTest::newRow("moved away, made again at once") << true << true;
+    QTest::newRow("moved away, made again later") << true << false;
+}
+
+void TestLocalFileWatch::replacedFolderIsFollowed()
+{
+    QFETCH(bool, renamed);
+    QFETCH(bool, atOnce);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = temp.path(), sub = root + QStringLiteral("/sub");
+    QVERIFY(QDir(root).mkpath(QStringLiteral("sub/deep")));
+    Write(sub + QStringLiteral("/a"));
+    Write(sub + QStringLiteral("/deep/d"));
+
+    auto facade = std::make_shared<LocalFileFacade>(root);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.fetchMore(QModelIndex());
+    QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("sub")});
+    // The rows of the folder at `path`, expanded as a view expands it: fetched whenever
+    // it can be.
+    auto shown = [&model](const QString &path) {
+        const QModelIndex index = model.index(path);
+        if (!index.isValid())
+            return QStringList{QStringLiteral("(no row)")};
+        if (model.canFetchMore(index))
+            model.fetchMore(index);
+        return Rows(model, index);
+    };
+    const QString deep = sub + QStringLiteral("/deep");
+    QTRY_COMPARE(shown(sub), (QStringList{QStringLiteral("deep"), QStringLiteral("a")}));
+    QTRY_COMPARE(shown(deep), QStringList{QStringLiteral("d")});
+
+    if (renamed)
+        QVERIFY(QDir(root).rename(QStringLiteral("sub"), QStringLiteral("away")));
+    else
+        QVERIFY(QDir(sub).removeRecursively());
+    if (!atOnce) {
+        const QStringList left = renamed ? QStringList{QStringLiteral("away")} : QStringList();
+        QTRY_COMPARE(Rows(model), left);
+    }
+    QVERIFY(QDir(root).mkpath(QStringLiteral("sub/deep")));
+    Write(sub + QStringLiteral("/b"));
+    Write(sub + QStringLiteral("/deep/e"));
+
+    // Whether the model kept the row of "sub" or was told it went and came back, the rows
+    // under it become the new folder's.
+    const QStringList both = renamed ? QStringList{QStringLiteral("away"), QStringLiteral("sub")} : QStringList{QStringLiteral("sub")};
+    QTRY_COMPARE(Rows(model), both);
+    QTRY_COMPARE(shown(sub), (QStringList{QStringLiteral("deep"), QStringLiteral("b")}));
+    QTRY_COMPARE(shown(deep), QStringList{QStringLiteral("e")});
+
+    Write(sub + QStringLiteral("/c"));
+    Write(deep + QStringLiteral("/f"));
+    QTRY_COMPARE(shown(sub), (QStringList{QStringLiteral("deep"), QStringLiteral("b"), QStringLiteral("c")}));
+    QTRY_COMPARE(shown(deep), (QStringList{QStringLiteral("e"), QStringLiteral("f")}));
+    if (renamed) {
+        // The folder moved away is a folder of its own now, listed afresh when asked.
+        const QString away = root + QStringLiteral("/away");
+        Write(away + QStringLiteral("/g"));
+        QTRY_COMPARE(shown(away), (QStringList{QStringLiteral("deep"), QStringLiteral("a"), QStringLiteral("g")}));
+        QTRY_COMPARE(shown(away + QStringLiteral("/deep")), QStringList{QStringLiteral("d")});
+    }
+    QTRY_VERIFY(!facade->IsBusy());
+}
+
+// The folder a model is over is replaced: its rows become the new folder's, and follow it.
+void TestLocalFileWatch::rootReplacedIsFollowed()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString top = temp.path() + QStringLiteral("/top");
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("top")));
+    Write(top + QStringLiteral("/a"));
+    auto facade = std::make_shared<LocalFileFacade>(top);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.fetchMore(QModelIndex());
+    QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("a")});
+
+    QVERIFY(QDir(top).removeRecursively());
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("top")));
+    Write(top + QStringLiteral("/b"));
+    QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("b")});
+    Write(top + QStringLiteral("/c"));
+    QTRY_COMPARE(Rows(model), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    QTRY_VERIFY(!facade->IsBusy());
+}
+
+QTEST_MAIN(TestLocalFileWatch)
+#include "tst_localfilewatch.moc"
