@@ -1,5 +1,6 @@
-// The demo's data source following the disk when a listed folder is replaced: deleted or
-// moved away, and a folder of the same name made in its place, at once or later.
+// The demo's data source and a model over it starting over: a listed folder replaced on disk
+// (deleted or moved away, and a folder of the same name made in its place, at once or
+// later), and the model cleared, during its listing and after it.
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
 #include "support/modelrows.h"
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void replacedFolderIsFollowed_data();
     void replacedFolderIsFollowed();
     void rootReplacedIsFollowed();
+    void clearedModelListsAgainOnRefresh_data();
+    void clearedModelListsAgainOnRefresh();
 };
 
 // Listed and watched: "sub" with "a" and the folder "sub/deep" with "d". Then "sub" goes
@@ -132,6 +135,46 @@ void TestLocalFileWatch::rootReplacedIsFollowed()
     Write(top + QStringLiteral("/c"));
     QTRY_COMPARE(Rows(model), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     QTRY_VERIFY(!facade->IsBusy());
+}
+
+// A clear drops every row and asks for nothing; a refresh then brings every row back, once,
+// whether the clear came during the listing (whose rest still lands) or after it.
+void TestLocalFileWatch::clearedModelListsAgainOnRefresh_data()
+{
+    QTest::addColumn<bool>("duringListing");
+    QTest::newRow("during the listing") << true;
+    QTest::newRow("after the listing") << false;
+}
+
+void TestLocalFileWatch::clearedModelListsAgainOnRefresh()
+{
+    QFETCH(bool, duringListing);
+    // Enough batches that the clear falls inside the listing; few enough rows that the
+    // tester's walk of every row at every signal stays quick.
+    constexpr int files = 1000;
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    for (int i = 0; i < files; ++i)
+        Write(temp.path() + QStringLiteral("/f%1").arg(i));
+    auto facade = std::make_shared<LocalFileFacade>(temp.path());
+    facade->SetBatchSizes(16, 64);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.fetchMore(QModelIndex());
+    if (duringListing) {
+        QTRY_VERIFY(model.rowCount() > 0);
+        QVERIFY(facade->IsBusy());
+    } else {
+        QTRY_VERIFY(model.rowCount() == files && !facade->IsBusy());
+    }
+    model.ClearModel();
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.canFetchMore(QModelIndex()));
+
+    model.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() == files && !facade->IsBusy(), 30000);
+    const QStringList rows = Rows(model);
+    QCOMPARE(QSet<QString>(rows.cbegin(), rows.cend()).size(), files);
 }
 
 QTEST_MAIN(TestLocalFileWatch)

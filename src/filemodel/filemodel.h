@@ -89,10 +89,14 @@ public:
     bool Rmdir(const QModelIndex &index) const;
 
 public Q_SLOTS:
+    // Cancels the facade's listings under way (what they sent stays).
     void StopGatherer();
     // Asks the facade for everything known again; rows change as the deliveries arrive.
     void Refresh();
-    // Drops every row and starts over from the facade's root.
+    // Drops every row: a new root node for the facade's root, which counts as listed, so
+    // nothing is asked for and a view shows no rows. What the facade sends for the root
+    // afterwards lands as usual: the rest of a listing under way (StopGatherer() first
+    // stops it), a change on disk. Refresh() lists the root again.
     void ClearModel();
 
 Q_SIGNALS:
