@@ -24,6 +24,24 @@ void Write(const QString &path)
     f.write("x");
 }
 
+// The demo's data source over `folder` and a model over it, checked by a tester, asked for
+// the folder's rows. Batch sizes of 0 leave the source's own.
+struct Listed
+{
+    explicit Listed(const QString &folder, int firstBatch = 0, int largestBatch = 0)
+        : facade(std::make_shared<LocalFileFacade>(folder))
+    {
+        if (firstBatch > 0)
+            facade->SetBatchSizes(firstBatch, largestBatch);
+        model = std::make_unique<FileModel>(facade);
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model->fetchMore(QModelIndex());
+    }
+    std::shared_ptr<LocalFileFacade> facade;
+    std::unique_ptr<FileModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
 } // namespace
 
 class TestLocalFileWatch : public QObject
@@ -62,10 +80,8 @@ void TestLocalFileWatch::replacedFolderIsFollowed()
     Write(sub + QStringLiteral("/a"));
     Write(sub + QStringLiteral("/deep/d"));
 
-    auto facade = std::make_shared<LocalFileFacade>(root);
-    FileModel model(facade);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.fetchMore(QModelIndex());
+    Listed listed(root);
+    FileModel &model = *listed.model;
     QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("sub")});
     // The rows of the folder at `path`, expanded as a view expands it: fetched whenever
     // it can be.
@@ -111,7 +127,7 @@ void TestLocalFileWatch::replacedFolderIsFollowed()
         QTRY_COMPARE(shown(away), (QStringList{QStringLiteral("deep"), QStringLiteral("a"), QStringLiteral("g")}));
         QTRY_COMPARE(shown(away + QStringLiteral("/deep")), QStringList{QStringLiteral("d")});
     }
-    QTRY_VERIFY(!facade->IsBusy());
+    QTRY_VERIFY(!listed.facade->IsBusy());
 }
 
 // The folder a model is over is replaced: its rows become the new folder's, and follow it.
@@ -122,10 +138,8 @@ void TestLocalFileWatch::rootReplacedIsFollowed()
     const QString top = temp.path() + QStringLiteral("/top");
     QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("top")));
     Write(top + QStringLiteral("/a"));
-    auto facade = std::make_shared<LocalFileFacade>(top);
-    FileModel model(facade);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.fetchMore(QModelIndex());
+    Listed listed(top);
+    FileModel &model = *listed.model;
     QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("a")});
 
     QVERIFY(QDir(top).removeRecursively());
@@ -134,7 +148,7 @@ void TestLocalFileWatch::rootReplacedIsFollowed()
     QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("b")});
     Write(top + QStringLiteral("/c"));
     QTRY_COMPARE(Rows(model), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
-    QTRY_VERIFY(!facade->IsBusy());
+    QTRY_VERIFY(!listed.facade->IsBusy());
 }
 
 // A clear drops every row and asks for nothing; a refresh then brings every row back, once,
@@ -156,11 +170,9 @@ void TestLocalFileWatch::clearedModelListsAgainOnRefresh()
     QVERIFY(temp.isValid());
     for (int i = 0; i < files; ++i)
         Write(temp.path() + QStringLiteral("/f%1").arg(i));
-    auto facade = std::make_shared<LocalFileFacade>(temp.path());
-    facade->SetBatchSizes(16, 64);
-    FileModel model(facade);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.fetchMore(QModelIndex());
+    Listed listed(temp.path(), 16, 64);
+    FileModel &model = *listed.model;
+    LocalFileFacade *facade = listed.facade.get();
     if (duringListing) {
         QTRY_VERIFY(model.rowCount() > 0);
         QVERIFY(facade->IsBusy());
