@@ -4,7 +4,9 @@
 #include "dir/nativename.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace LocalEntries {
 
@@ -58,10 +60,13 @@ bool IsFolder(const QString &path)
 FolderIdentity IdentityOf(const QString &path)
 {
     QByteArray local;
-    struct stat st;
-    if (!NativeName::Encode(path, local) || ::stat(local.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    struct statx st;
+    if (!NativeName::Encode(path, local)
+        || ::statx(AT_FDCWD, local.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0
+        || !S_ISDIR(st.stx_mode))
         return {};
-    return {quint64(st.st_dev), quint64(st.st_ino)};
+    const quint64 birth = st.stx_mask & STATX_BTIME ? quint64(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec : 0;
+    return {quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), quint64(st.stx_ino), birth};
 }
 
 Common::Error ListingError(const QString &folder, const Common::Error &cause, bool partly)

@@ -58,15 +58,21 @@ std::shared_ptr<LocalFileInfo> EntryRecord(const std::shared_ptr<native_dir> &di
 // Whether `path` is a folder now. Only "no such entry" and "not a folder" say it is gone.
 bool IsFolder(const QString &path);
 
-// Which folder a path names: its device and inode. A folder deleted or moved away and made
-// anew under the same path is another folder, whose entries are not the listed ones even
-// where their names, kinds and times (to the second) agree. All zero where the path names
-// no folder that can be looked at.
+// Which folder a path names: its device, inode and birth time. A folder deleted or moved
+// away and made anew under the same path is another folder, whose entries are not the listed
+// ones even where their names, kinds and times (to the second) agree. The birth time (in
+// nanoseconds; 0 where the file system keeps none) tells them apart where the new folder
+// takes the inode number the old one freed, as ext4 does at once. All zero where the path
+// names no folder that can be looked at.
 struct FolderIdentity
 {
     quint64 device = 0;
     quint64 inode = 0;
-    bool operator==(const FolderIdentity &other) const { return device == other.device && inode == other.inode; }
+    quint64 birth = 0;
+    bool operator==(const FolderIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && birth == other.birth;
+    }
     bool operator!=(const FolderIdentity &other) const { return !(*this == other); }
 };
 FolderIdentity IdentityOf(const QString &path);

@@ -137,7 +137,8 @@ private:
 
     // Whether the listed `folder` is not the folder its path names now: it was deleted or
     // moved away, and another took its path (or none did). `live`: the watcher's paths,
-    // which lose a folder's the moment its folder goes.
+    // which lose a folder's the moment its folder is deleted (one moved away keeps its
+    // watch, which goes along with it: its identity tells it).
     bool Replaced(const QString &folder, const QSet<QString> &live) const;
     // Drops the listings and watches of `folder` and of every folder below it: what they
     // hold is of folders gone from these paths. (The records last delivered for them stay:
@@ -154,7 +155,9 @@ private:
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settle = nullptr;
     QSet<QString> dirty;
-    QSet<QString> watched;   // what the watcher holds (asking it copies its whole list)
+    // What the watcher holds (asking it copies its whole list: done once per reading of
+    // changes, which also drops here what it dropped).
+    QSet<QString> watched;
     QHash<QString, Listing> listings;   // by folder path with a trailing '/'
     // The last record delivered for each folder.
     QHash<QString, VelmoraQT::FileInfoPtr> latestFolderRecords;

@@ -98,8 +98,13 @@ void LocalLister::ReadChanges()
         live.insert(FolderPath(path));
     for (const QString &folder : folders) {
         auto listing = listings.find(folder);
-        if (listing == listings.end())
+        if (listing == listings.end()) {
+            // Never listed to its end (cancelled, failed): its watch, once dropped with its
+            // folder, is added again when it is next listed.
+            if (!live.contains(folder))
+                watched.remove(folder);
             continue;
+        }
         if (!IsFolder(folder)) {
             Forget(folder);   // the folder itself is gone, with all below it; its parent reports it
             continue;

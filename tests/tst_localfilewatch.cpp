@@ -7,9 +7,12 @@
 #include "support/usersandbox.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VelmoraQT;
 
@@ -51,6 +54,8 @@ private Q_SLOTS:
     void replacedFolderIsFollowed_data();
     void replacedFolderIsFollowed();
     void rootReplacedIsFollowed();
+    void unwatchedFolderReplacedIsFound();
+    void folderOfACancelledListingIsWatchedAgain();
     void clearedModelListsAgainOnRefresh_data();
     void clearedModelListsAgainOnRefresh();
 };
@@ -145,6 +150,68 @@ void TestLocalFileWatch::rootReplacedIsFollowed()
     QVERIFY(QDir(top).removeRecursively());
     QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("top")));
     Write(top + QStringLiteral("/b"));
+    QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("b")});
+    Write(top + QStringLiteral("/c"));
+    QTRY_COMPARE(Rows(model), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    QTRY_VERIFY(!listed.facade->IsBusy());
+}
+
+// A listed folder that cannot be watched (its name holds a byte the watcher cannot take)
+// and is deleted and made again: the folder above tells it by its identity, even where the
+// new folder takes the inode number the old one freed.
+void TestLocalFileWatch::unwatchedFolderReplacedIsFound()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray odd = QFile::encodeName(temp.path()) + QByteArray("/x\xff");
+    const QByteArray deep = odd + QByteArray("/deep"), fresh = odd + QByteArray("/new");
+    QVERIFY(::mkdir(odd.constData(), 0700) == 0);
+    QVERIFY(::mkdir(deep.constData(), 0700) == 0);
+    // QTemporaryDir removes through Qt's file-name encoding, which cannot name the folder.
+    const auto removeOdd = qScopeGuard([&] {
+        for (const QByteArray &path : {deep, fresh, odd})
+            ::rmdir(path.constData());
+    });
+    Listed listed(temp.path());
+    FileModel &model = *listed.model;
+    auto shown = [&model] {
+        const QModelIndex index = model.index(0, 0);
+        if (model.canFetchMore(index))
+            model.fetchMore(index);
+        return Rows(model, index);
+    };
+    QTRY_COMPARE(model.rowCount(), 1);
+    QTRY_COMPARE(shown(), QStringList{QStringLiteral("deep")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+
+    QVERIFY(::rmdir(deep.constData()) == 0 && ::rmdir(odd.constData()) == 0);
+    QVERIFY(::mkdir(odd.constData(), 0700) == 0);
+    QVERIFY(::mkdir(fresh.constData(), 0700) == 0);
+    QTRY_COMPARE(shown(), QStringList{QStringLiteral("new")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+}
+
+// A folder whose listing was cancelled, deleted and made again before it is listed again:
+// the new folder is watched when it is listed.
+void TestLocalFileWatch::folderOfACancelledListingIsWatchedAgain()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString top = temp.path() + QStringLiteral("/top");
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("top")));
+    for (int i = 0; i < 1000; ++i)
+        Write(top + QStringLiteral("/f%1").arg(i));
+    Listed listed(top, 16, 64);
+    FileModel &model = *listed.model;
+    QTRY_VERIFY(model.rowCount() > 0);
+    model.StopGatherer();
+    QTRY_VERIFY(!listed.facade->IsBusy());
+
+    QVERIFY(QDir(top).removeRecursively());
+    QTest::qWait(300);   // the watch sees its folder go
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("top")));
+    Write(top + QStringLiteral("/b"));
+    model.Refresh();
     QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("b")});
     Write(top + QStringLiteral("/c"));
     QTRY_COMPARE(Rows(model), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
