@@ -140,22 +140,25 @@ void LocalLister::ReadChanges()
             const int order = b == before.size() ? 1
                 : n == now.size()                ? -1
                                                  : CompareNames(before[b].name, now[n]->GetFileName());
+            // The path of the entry delivered before, where it was a folder (empty otherwise).
+            const QString folderBefore = order <= 0 && IsDirectoryType(before[b].type)
+                ? folder + before[b].name + QLatin1Char('/')
+                : QString();
             // A folder listed under this name and replaced by another of the same name: the
             // models hold the old one's rows, so it goes and comes back as a new row.
-            const bool folderReplaced = order == 0 && IsDirectoryType(before[b].type) && now[n]->IsDir()
-                && Replaced(folder + before[b].name + QLatin1Char('/'), live);
+            const bool folderReplaced = order == 0 && !folderBefore.isEmpty() && now[n]->IsDir() && Replaced(folderBefore, live);
             if (order < 0) {
                 changes << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
-                if (IsDirectoryType(before[b].type)) {
-                    latestFolderRecords.remove(folder + before[b].name + QLatin1Char('/'));
-                    forgotten << folder + before[b].name + QLatin1Char('/');
+                if (!folderBefore.isEmpty()) {
+                    latestFolderRecords.remove(folderBefore);
+                    forgotten << folderBefore;
                 }
                 ++b;
             } else if (order > 0 || folderReplaced || !before[b].SameState(*now[n])) {
                 if (folderReplaced)
                     replaced << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
-                if (order == 0 && IsDirectoryType(before[b].type) && (folderReplaced || !now[n]->IsDir()))
-                    forgotten << folder + before[b].name + QLatin1Char('/');
+                if (!folderBefore.isEmpty() && (folderReplaced || !now[n]->IsDir()))
+                    forgotten << folderBefore;
                 kept.emplace_back(*now[n]);   // before the record leaves
                 NoteReplaced(folder, now[n], replaced);
                 changes << now[n++];
