@@ -45,6 +45,16 @@ struct Listed
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
+// The rows under `index`, expanded as a view expands it: fetched whenever it can be.
+QStringList Expanded(FileModel &model, const QModelIndex &index)
+{
+    if (!index.isValid())
+        return QStringList{QStringLiteral("(no row)")};
+    if (model.canFetchMore(index))
+        model.fetchMore(index);
+    return Rows(model, index);
+}
+
 } // namespace
 
 class TestLocalFileWatch : public QObject
@@ -88,16 +98,7 @@ void TestLocalFileWatch::replacedFolderIsFollowed()
     Listed listed(root);
     FileModel &model = *listed.model;
     QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("sub")});
-    // The rows of the folder at `path`, expanded as a view expands it: fetched whenever
-    // it can be.
-    auto shown = [&model](const QString &path) {
-        const QModelIndex index = model.index(path);
-        if (!index.isValid())
-            return QStringList{QStringLiteral("(no row)")};
-        if (model.canFetchMore(index))
-            model.fetchMore(index);
-        return Rows(model, index);
-    };
+    auto shown = [&model](const QString &path) { return Expanded(model, model.index(path)); };
     const QString deep = sub + QStringLiteral("/deep");
     QTRY_COMPARE(shown(sub), (QStringList{QStringLiteral("deep"), QStringLiteral("a")}));
     QTRY_COMPARE(shown(deep), QStringList{QStringLiteral("d")});
@@ -174,12 +175,7 @@ void TestLocalFileWatch::unwatchedFolderReplacedIsFound()
     });
     Listed listed(temp.path());
     FileModel &model = *listed.model;
-    auto shown = [&model] {
-        const QModelIndex index = model.index(0, 0);
-        if (model.canFetchMore(index))
-            model.fetchMore(index);
-        return Rows(model, index);
-    };
+    auto shown = [&model] { return Expanded(model, model.index(0, 0)); };
     QTRY_COMPARE(model.rowCount(), 1);
     QTRY_COMPARE(shown(), QStringList{QStringLiteral("deep")});
     QTRY_VERIFY(!listed.facade->IsBusy());
