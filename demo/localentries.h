@@ -75,6 +75,10 @@ struct FolderIdentity
     }
     bool operator!=(const FolderIdentity &other) const { return !(*this == other); }
 };
+inline uint qHash(const FolderIdentity &identity, uint seed = 0)
+{
+    return ::qHash(identity.inode ^ (identity.device << 40) ^ identity.birth, seed);
+}
 FolderIdentity IdentityOf(const QString &path);
 
 // What the host is told when `folder` could not be listed (or, `partly`, some of its

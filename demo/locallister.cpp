@@ -256,25 +256,45 @@ void LocalLister::Tell(const QString &folder, const Common::Error &error)
 }
 
 void LocalLister::MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
-                              std::size_t begin, std::size_t end, QList<FileInfoPtr> &into, Common::Error &failure)
+                              std::size_t begin, std::size_t end, QList<FileInfoPtr> &into, Common::Error &failure,
+                              QSet<QString> *unreadableNames)
 {
     std::vector<LocalPtr> made(end - begin);
     std::atomic<std::size_t> next{begin};
     std::mutex failureMutex;
+    // The failure kept is that of the first entry, by position, that could not be
+    // described, unless one was kept before this range.
+    const bool keep = failure.IsFailure();
+    std::size_t failedAt = end;
     auto work = [&] {
-        Common::Error mine;
-        for (std::size_t from; (from = next.fetch_add(64)) < end && !mine.IsFailure();) {
+        Common::Error first;
+        std::size_t firstAt = end;
+        std::vector<std::size_t> failed;
+        for (std::size_t from; (from = next.fetch_add(64)) < end;) {
             for (std::size_t i = from; i < std::min(end, from + 64); ++i) {
-                made[i - begin] = EntryRecord(dir, folder, names.Name(i), &mine);
+                Common::Error error;
+                made[i - begin] = EntryRecord(dir, folder, names.Name(i), &error);
                 if (made[i - begin] && facade->typesAndIcons)
                     facade->typesAndIcons->Describe(made[i - begin]);
+                if (!error.IsFailure())
+                    continue;
+                failed.push_back(i);
+                if (i < firstAt) {
+                    firstAt = i;
+                    first = std::move(error);
+                }
             }
         }
-        if (mine.IsFailure()) {
-            next = end;   // the others stop too
-            std::lock_guard<std::mutex> lock(failureMutex);
-            if (!failure.IsFailure())
-                failure = mine;
+        if (failed.empty())
+            return;
+        std::lock_guard<std::mutex> lock(failureMutex);
+        if (!keep && firstAt < failedAt) {
+            failedAt = firstAt;
+            failure = std::move(first);
+        }
+        if (unreadableNames) {
+            for (std::size_t i : failed)
+                unreadableNames->insert(names.Name(i));
         }
     };
     if (end - begin >= 256)
@@ -287,7 +307,8 @@ void LocalLister::MakeRecords(const std::shared_ptr<native_dir> &dir, const QStr
     }
 }
 
-QList<FileInfoPtr> LocalLister::Read(const QString &folder, Common::Error &failure)
+QList<FileInfoPtr> LocalLister::Read(const QString &folder, Common::Error &failure, Common::Error &unreadable,
+                                     QSet<QString> &unreadableNames)
 {
     auto dir = native_dir::Open(folder);
     const native_dir::Hold open = dir->KeepOpen();
@@ -297,8 +318,6 @@ QList<FileInfoPtr> LocalLister::Read(const QString &folder, Common::Error &failu
     if (failure.IsFailure())
         return items;
     names.SortRest();
-    MakeRecords(dir, folder, names, 0, names.Size(), items, failure);
-    if (failure.IsFailure())
-        items.clear();
+    MakeRecords(dir, folder, names, 0, names.Size(), items, unreadable, &unreadableNames);
     return items;
 }

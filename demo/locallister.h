@@ -119,13 +119,19 @@ private:
     // is one lstat, a call into the kernel that waits on nothing else: a large range is
     // shared with the helper threads, each taking the next 64 names until none are left,
     // so a thread that gets less time from the scheduler simply takes fewer.
-    // An entry that is gone since the names were read is left out; one that cannot be read
-    // for another reason fails the listing (`failure`).
+    // An entry that is gone since the names were read is left out. One that cannot be read
+    // for another reason is left out too, named in `unreadableNames` where given, and the
+    // first of them (by position) is kept in `failure` unless that holds one already. The
+    // entries after it are described all the same: one bad entry hides no good one.
     void MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
-                     std::size_t begin, std::size_t end, QList<VelmoraQT::FileInfoPtr> &into, Common::Error &failure);
+                     std::size_t begin, std::size_t end, QList<VelmoraQT::FileInfoPtr> &into, Common::Error &failure,
+                     QSet<QString> *unreadableNames = nullptr);
 
-    // Every entry of `folder` in delivery order; on failure, why, and no entries.
-    QList<VelmoraQT::FileInfoPtr> Read(const QString &folder, Common::Error &failure);
+    // Every entry of `folder` in delivery order. When the folder cannot be read: why, in
+    // `failure`, and no entries. Entries that cannot be described are left out, named in
+    // `unreadableNames`, and the first one's failure is in `unreadable`.
+    QList<VelmoraQT::FileInfoPtr> Read(const QString &folder, Common::Error &failure, Common::Error &unreadable,
+                                       QSet<QString> &unreadableNames);
 
     // Watches `folder` from now on, where the watcher can (see there); the folder it names
     // as the watch begins, read before the names are.
@@ -144,6 +150,11 @@ private:
     // hold is of folders gone from these paths. (The records last delivered for them stay:
     // they tell the comparison of the folder above what the models hold.)
     void Forget(const QString &folder);
+
+    // The other paths listed for the folders of `folders`, added to it. A folder listed
+    // under two paths (one of them through a symbolic link) has a single watch in the
+    // kernel, and the watcher tells its changes under one of the two.
+    void AddOtherPaths(QSet<QString> &folders) const;
 
     // Compares each changed folder with what was delivered and sends the differences.
     void ReadChanges();

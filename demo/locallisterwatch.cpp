@@ -88,11 +88,36 @@ void LocalLister::Forget(const QString &folder)
     }
 }
 
+void LocalLister::AddOtherPaths(QSet<QString> &folders) const
+{
+    if (listings.size() < 2)
+        return;
+    QMultiHash<FolderIdentity, QString> paths;   // of every folder listed that could be looked at
+    paths.reserve(listings.size());
+    bool shared = false;
+    for (auto it = listings.cbegin(); it != listings.cend(); ++it) {
+        if (it->identity.inode == 0)
+            continue;
+        shared = shared || paths.contains(it->identity);
+        paths.insert(it->identity, it.key());
+    }
+    if (!shared)
+        return;
+    for (const QString &folder : QSet<QString>(folders)) {
+        const auto listing = listings.constFind(folder);
+        if (listing == listings.cend() || listing->identity.inode == 0)
+            continue;
+        for (auto it = paths.constFind(listing->identity); it != paths.cend() && it.key() == listing->identity; ++it)
+            folders.insert(it.value());
+    }
+}
+
 void LocalLister::ReadChanges()
 {
     ++busy;
     auto done = qScopeGuard([this] { --busy; });
-    const QSet<QString> folders = std::exchange(dirty, {});
+    QSet<QString> folders = std::exchange(dirty, {});
+    AddOtherPaths(folders);
     QSet<QString> live;
     for (const QString &path : watcher->directories())
         live.insert(FolderPath(path));
@@ -118,14 +143,20 @@ void LocalLister::ReadChanges()
             if (watched.contains(folder))
                 live.insert(folder);   // so the folder above finds it is the one listed now
         }
-        Common::Error failure;
-        QList<FileInfoPtr> now = Read(folder, failure);
+        Common::Error failure, unreadable;
+        QSet<QString> unreadableNames;
+        QList<FileInfoPtr> now = Read(folder, failure, unreadable, unreadableNames);
         if (failure.IsFailure()) {
             // Unreadable now (its permissions changed, say): nothing is reported gone.
             Tell(folder, ListingError(folder, failure));
             continue;
         }
-        failing.remove(folder);
+        // Entries that cannot be described now are not gone: their rows stay as they
+        // were, and the rest of the folder is followed all the same.
+        if (unreadable.IsFailure())
+            Tell(folder, ListingError(folder, unreadable, true));
+        else
+            failing.remove(folder);
         auto less = [](const FileInfoPtr &a, const FileInfoPtr &b) { return CompareNames(a->GetFileName(), b->GetFileName()) < 0; };
         if (!std::is_sorted(now.begin(), now.end(), less))   // only names equal but for letter case are out of it
             std::sort(now.begin(), now.end(), less);
@@ -147,7 +178,9 @@ void LocalLister::ReadChanges()
             // A folder listed under this name and replaced by another of the same name: the
             // models hold the old one's rows, so it goes and comes back as a new row.
             const bool folderReplaced = order == 0 && !folderBefore.isEmpty() && now[n]->IsDir() && Replaced(folderBefore, live);
-            if (order < 0) {
+            if (order < 0 && unreadableNames.contains(before[b].name)) {
+                kept.push_back(before[b++]);   // there, and unreadable: its row stays
+            } else if (order < 0) {
                 changes << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
                 if (!folderBefore.isEmpty()) {
                     latestFolderRecords.remove(folderBefore);

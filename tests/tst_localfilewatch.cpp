@@ -1,6 +1,7 @@
 // The demo's data source and a model over it starting over: a listed folder replaced on disk
 // (deleted or moved away, and a folder of the same name made in its place, at once or
-// later), and the model cleared, during its listing and after it.
+// later), a folder listed under two paths, and the model cleared, during its listing and
+// after it.
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
 #include "support/modelrows.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void rootReplacedIsFollowed();
     void unwatchedFolderReplacedIsFound();
     void folderOfACancelledListingIsWatchedAgain();
+    void folderListedThroughALinkIsFollowed_data();
+    void folderListedThroughALinkIsFollowed();
     void clearedModelListsAgainOnRefresh_data();
     void clearedModelListsAgainOnRefresh();
 };
@@ -184,6 +187,43 @@ void TestLocalFileWatch::unwatchedFolderReplacedIsFound()
     QVERIFY(::mkdir(odd.constData(), 0700) == 0);
     QVERIFY(::mkdir(fresh.constData(), 0700) == 0);
     QTRY_COMPARE(shown(), QStringList{QStringLiteral("new")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+}
+
+// A folder listed under its own path and through a symbolic link has one watch in the
+// kernel, whose changes the watcher tells under one of the two paths: both follow it,
+// whichever was listed first.
+void TestLocalFileWatch::folderListedThroughALinkIsFollowed_data()
+{
+    QTest::addColumn<bool>("linkFirst");
+    QTest::newRow("own path listed first") << false;
+    QTest::newRow("link listed first") << true;
+}
+
+void TestLocalFileWatch::folderListedThroughALinkIsFollowed()
+{
+    QFETCH(bool, linkFirst);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString real = temp.path() + QStringLiteral("/real"), link = temp.path() + QStringLiteral("/link");
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")));
+    Write(real + QStringLiteral("/a"));
+    QVERIFY(QFile::link(real, link));
+    Listed listed(temp.path());
+    FileModel &model = *listed.model;
+    QTRY_COMPARE(model.rowCount(), 2);
+    auto shown = [&model](const QString &path) { return Expanded(model, model.index(path)); };
+    const QString first = linkFirst ? link : real, second = linkFirst ? real : link;
+    QTRY_COMPARE(shown(first), QStringList{QStringLiteral("a")});
+    QTRY_COMPARE(shown(second), QStringList{QStringLiteral("a")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+
+    Write(real + QStringLiteral("/b"));
+    QTRY_COMPARE(shown(real), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QTRY_COMPARE(shown(link), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QVERIFY(QFile::remove(link + QStringLiteral("/a")));
+    QTRY_COMPARE(shown(real), QStringList{QStringLiteral("b")});
+    QTRY_COMPARE(shown(link), QStringList{QStringLiteral("b")});
     QTRY_VERIFY(!listed.facade->IsBusy());
 }
 

@@ -1,0 +1,142 @@
+// The demo's data source over a folder one entry of which cannot be described: its lstat
+// fails with EIO, as on a dead mount, while the folder and every other entry read well.
+// This program replaces the C library's fstatat with one that fails for that one name (the
+// only way to reach that failure on a sound disk), so it holds nothing else.
+#include "filemodel/filemodel.h"
+#include "localfilefacade.h"
+#include "support/modelrows.h"
+#include "support/usersandbox.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace VelmoraQT;
+
+namespace {
+
+const char badName[] = "f0005-bad";
+std::atomic<bool> badFails{true};
+
+bool IsBad(const char *name)
+{
+    const char *slash = name ? std::strrchr(name, '/') : nullptr;
+    return name && badFails && std::strcmp(slash ? slash + 1 : name, badName) == 0;
+}
+
+template<typename Call>
+Call Next(const char *symbol)
+{
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, symbol));
+}
+
+} // namespace
+
+// Every lookup of the entry fails, whether it follows links or not. Exported from the
+// program, so the calls of the libraries it loads reach these first.
+extern "C" __attribute__((visibility("default"))) int fstatat(int fd, const char *name, struct stat *st, int flags) noexcept
+{
+    static const auto next = Next<int (*)(int, const char *, struct stat *, int)>("fstatat");
+    if (IsBad(name)) {
+        errno = EIO;
+        return -1;
+    }
+    return next(fd, name, st, flags);
+}
+
+extern "C" __attribute__((visibility("default"))) int fstatat64(int fd, const char *name, struct stat64 *st, int flags) noexcept
+{
+    static const auto next = Next<int (*)(int, const char *, struct stat64 *, int)>("fstatat64");
+    if (IsBad(name)) {
+        errno = EIO;
+        return -1;
+    }
+    return next(fd, name, st, flags);
+}
+
+namespace {
+
+static const UserSandbox sandbox;
+
+void Write(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("x");
+}
+
+} // namespace
+
+class TestUnreadableEntry : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { badFails = true; }
+    void goodEntriesAreShownAndFollowed_data();
+    void goodEntriesAreShownAndFollowed();
+};
+
+void TestUnreadableEntry::goodEntriesAreShownAndFollowed_data()
+{
+    // One worker describes a small range; a large one is shared out in runs of 64.
+    QTest::addColumn<int>("files");
+    QTest::newRow("small folder") << 40;
+    QTest::newRow("large folder") << 1200;
+}
+
+// The bad entry sorts early: every entry after it must be shown, the host hears once that
+// some items cannot be shown, and the folder is still followed. Once the entry reads well
+// again, it comes.
+void TestUnreadableEntry::goodEntriesAreShownAndFollowed()
+{
+    QFETCH(int, files);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = temp.path();
+    for (int i = 0; i < files; ++i)
+        Write(root + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0')));
+    Write(root + QLatin1Char('/') + QLatin1String(badName));
+
+    auto facade = std::make_shared<LocalFileFacade>(root);
+    facade->SetBatchSizes(2048, 8192);   // one range holds the whole folder
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy failures(&model, SIGNAL(criticalError(Common::Error)));
+    model.fetchMore(QModelIndex());
+    QTRY_VERIFY_WITH_TIMEOUT(!model.canFetchMore(QModelIndex()) && !facade->IsBusy(), 20000);
+    QCoreApplication::processEvents();
+    QCOMPARE(model.rowCount(), files);
+    QVERIFY(!Rows(model).contains(QLatin1String(badName)));
+
+    QCOMPARE(failures.count(), 1);
+    const Common::Error error = failures.first().first().value<Common::Error>();
+    QVERIFY2(QString::fromStdU16String(error.Message()).startsWith(QLatin1String("Some items in")),
+             qPrintable(QString::fromStdU16String(error.Message())));
+    const std::vector<Common::Error> chain = error.Chain();
+    QVERIFY(std::any_of(chain.begin(), chain.end(), [](const Common::Error &e) {
+        return e.Module() == Common::SystemModule && e.Number() == EIO;
+    }));
+
+    // Followed although one entry still fails: an addition and a removal show, and the
+    // failure is not told again.
+    Write(root + QStringLiteral("/g-new"));
+    QVERIFY(QFile::remove(root + QStringLiteral("/f0000")));
+    QTRY_VERIFY_WITH_TIMEOUT(Rows(model).contains(QStringLiteral("g-new")) && !Rows(model).contains(QStringLiteral("f0000")), 20000);
+    QCOMPARE(model.rowCount(), files);
+    QCOMPARE(failures.count(), 1);
+
+    badFails = false;
+    Write(root + QStringLiteral("/g-newer"));
+    QTRY_VERIFY_WITH_TIMEOUT(Rows(model).contains(QLatin1String(badName)), 20000);
+    QTRY_COMPARE(model.rowCount(), files + 2);
+    QCOMPARE(failures.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestUnreadableEntry)
+#include "tst_unreadableentry.moc"
