@@ -7,6 +7,18 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+// Lowers the calling thread's scheduling priority a little (its nice value, which Linux
+// keeps per thread). The threads that read and describe folders yield the cores to the
+// GUI thread when both are ready to run: on two cores, three of them at equal weight
+// would hold the GUI thread off for the scheduler's slices. A failure leaves it as it was.
+inline void YieldToTheGuiThread()
+{
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+}
+
 // A few threads that share out the describing of a large listing with the thread that
 // owns them. Work is handed over and handed back under one std::mutex, which
 // ThreadSanitizer sees (a Qt pool's hand-over happens inside QtCore, out of its sight).
@@ -51,6 +63,7 @@ public:
 private:
     void Loop()
     {
+        YieldToTheGuiThread();
         std::uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {

@@ -1,5 +1,6 @@
 #include "localfilefacade.h"
 
+#include "helperthreads.h"
 #include "locallister.h"
 #include "typenamesandicons.h"
 
@@ -32,6 +33,7 @@ LocalFileFacade::LocalFileFacade(const QString &rootPath, bool typesAndIcons) : 
     lister->moveToThread(&thread);
     connect(&thread, &QThread::finished, lister, &QObject::deleteLater);
     thread.setObjectName(QStringLiteral("LocalFileFacade lister"));
+    connect(&thread, &QThread::started, lister, &YieldToTheGuiThread, Qt::DirectConnection);   // on that thread
     thread.start();
 }
 

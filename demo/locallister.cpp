@@ -18,7 +18,7 @@ using VelmoraQT::FileInfoWeakPtr;
 using LocalPtr = std::shared_ptr<LocalFileInfo>;
 
 LocalLister::LocalLister(LocalFileFacade *facade)
-    : facade(facade), helpers(std::clamp(QThread::idealThreadCount(), 1, 3))
+    : facade(facade), helpers(std::clamp(QThread::idealThreadCount() - 1, 1, 3))
 {
 }
 

@@ -162,7 +162,7 @@ private:
     LocalFileFacade *facade;
     std::mutex requestsMutex;   // guards requests
     std::deque<Request> requests;
-    HelperThreads helpers;   // a thread per core (at most three) shares in describing large listings
+    HelperThreads helpers;   // with this thread, one per core (at most four) describe large listings
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settle = nullptr;
     QSet<QString> dirty;
