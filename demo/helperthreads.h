@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -10,13 +12,19 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-// Lowers the calling thread's scheduling priority a little (its nice value, which Linux
-// keeps per thread). The threads that read and describe folders yield the cores to the
-// GUI thread when both are ready to run: on two cores, three of them at equal weight
-// would hold the GUI thread off for the scheduler's slices. A failure leaves it as it was.
+// Lowers the calling thread's scheduling priority a little below what it inherited (its
+// nice value, which Linux keeps per thread, 5 higher). The threads that read and describe
+// folders yield the cores to the GUI thread when both are ready to run: on two cores,
+// three of them at equal weight would hold the GUI thread off for the scheduler's slices.
+// Relative, never a fixed value: under a nice host, a fixed one would raise them above it.
+// A failure leaves the thread as it was.
 inline void YieldToTheGuiThread()
 {
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+    const id_t self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int inherited = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        (void)::setpriority(PRIO_PROCESS, self, std::min(inherited + 5, 19));
 }
 
 // A few threads that share out the describing of a large listing with the thread that

@@ -125,6 +125,7 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
     // once the listing is complete: one bad entry never hides the folder, nor takes
     // back the row shown for it.
     Common::Error unreadable;
+    QSet<QString> unreadableNames;
 
     const std::size_t count = names.Size();
     QList<FileInfoPtr> all;   // the complete list
@@ -156,7 +157,7 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
             names.SortRest();   // the first batch is on its way meanwhile
         const std::size_t end = std::min(count, begin + batchSize);
         QList<FileInfoPtr> made;
-        MakeRecords(dir, folder, names, begin, end, made, unreadable);
+        MakeRecords(dir, folder, names, begin, end, made, unreadable, &unreadableNames);
         all += made;
         for (const FileInfoPtr &record : made) {
             entries.emplace_back(*record);   // before the records leave
@@ -207,10 +208,12 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
         if (!unreadable.IsFailure())
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
         Q_EMIT facade->setPopulated(parent, true);
-        if (unreadable.IsFailure())
+        if (unreadable.IsFailure()) {
             Tell(folder, ListingError(folder, unreadable, true));
-        else
+            KeepUnreadable(folder, unreadableNames, entries);
+        } else {
             failing.remove(folder);
+        }
         Watch(folder, parent, usedRoot, std::move(entries), identity);
     }
     --underWay;
@@ -254,6 +257,7 @@ void LocalLister::Tell(const QString &folder, const Common::Error &error)
     facade->SealDelivery();
     Q_EMIT facade->criticalError(error);
 }
+
 
 void LocalLister::MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
                               std::size_t begin, std::size_t end, QList<FileInfoPtr> &into, Common::Error &failure,

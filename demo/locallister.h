@@ -133,6 +133,10 @@ private:
     QList<VelmoraQT::FileInfoPtr> Read(const QString &folder, Common::Error &failure, Common::Error &unreadable,
                                        QSet<QString> &unreadableNames);
 
+    // The entries of the last listing of `folder` named in `names` (which could not be read
+    // now), added to `entries`: their rows stay, and the watch goes on comparing with them.
+    void KeepUnreadable(const QString &folder, const QSet<QString> &names, std::vector<LocalEntries::Entry> &entries) const;
+
     // Watches `folder` from now on, where the watcher can (see there); the folder it names
     // as the watch begins, read before the names are.
     LocalEntries::FolderIdentity StartWatching(const QString &folder);

@@ -73,6 +73,17 @@ bool LocalLister::Replaced(const QString &folder, const QSet<QString> &live) con
         && ((watched.contains(folder) && !live.contains(folder)) || listing->identity != IdentityOf(folder));
 }
 
+void LocalLister::KeepUnreadable(const QString &folder, const QSet<QString> &names, std::vector<Entry> &entries) const
+{
+    const auto listing = listings.constFind(folder);
+    if (listing == listings.cend())
+        return;
+    for (const Entry &entry : listing->entries) {
+        if (names.contains(entry.name))
+            entries.push_back(entry);
+    }
+}
+
 void LocalLister::Forget(const QString &folder)
 {
     const auto under = [&folder](const QString &path) { return path.startsWith(folder); };

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void init() { badFails = true; }
     void goodEntriesAreShownAndFollowed_data();
     void goodEntriesAreShownAndFollowed();
+    void rowKeptOverARefreshGoesWithItsEntry();
 };
 
 void TestUnreadableEntry::goodEntriesAreShownAndFollowed_data()
@@ -136,6 +137,32 @@ void TestUnreadableEntry::goodEntriesAreShownAndFollowed()
     QTRY_VERIFY_WITH_TIMEOUT(Rows(model).contains(QLatin1String(badName)), 20000);
     QTRY_COMPARE(model.rowCount(), files + 2);
     QCOMPARE(failures.count(), 1);
+}
+
+// A row shown, whose entry cannot be read when the folder is listed again, stays; once the
+// entry is deleted, its row goes.
+void TestUnreadableEntry::rowKeptOverARefreshGoesWithItsEntry()
+{
+    badFails = false;
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = temp.path();
+    for (const char *name : {"a", badName})
+        Write(root + QLatin1Char('/') + QLatin1String(name));
+    auto facade = std::make_shared<LocalFileFacade>(root);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.fetchMore(QModelIndex());
+    QTRY_COMPARE(model.rowCount(), 2);
+    QTRY_VERIFY(!facade->IsBusy());
+
+    badFails = true;
+    QSignalSpy failures(&model, SIGNAL(criticalError(Common::Error)));
+    model.Refresh();
+    QTRY_VERIFY(failures.count() == 1 && !facade->IsBusy());
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(QFile::remove(root + QLatin1Char('/') + QLatin1String(badName)));
+    QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("a")});
 }
 
 QTEST_GUILESS_MAIN(TestUnreadableEntry)
