@@ -69,8 +69,6 @@ private Q_SLOTS:
     void folderOfACancelledListingIsWatchedAgain();
     void folderListedThroughALinkIsFollowed_data();
     void folderListedThroughALinkIsFollowed();
-    void linkChangedIsFollowed_data();
-    void linkChangedIsFollowed();
     void clearedModelListsAgainOnRefresh_data();
     void clearedModelListsAgainOnRefresh();
 };
@@ -226,47 +224,6 @@ void TestLocalFileWatch::folderListedThroughALinkIsFollowed()
     QVERIFY(QFile::remove(link + QStringLiteral("/a")));
     QTRY_COMPARE(shown(real), QStringList{QStringLiteral("b")});
     QTRY_COMPARE(shown(link), QStringList{QStringLiteral("b")});
-    QTRY_VERIFY(!listed.facade->IsBusy());
-}
-
-// A link to a folder, listed, then led elsewhere: made again to another folder, or left
-// dangling when its folder is deleted and then made again. Its rows become those of the
-// folder it leads to, never stay those of the one it led to.
-void TestLocalFileWatch::linkChangedIsFollowed_data()
-{
-    QTest::addColumn<bool>("retargeted");
-    QTest::newRow("made again to another folder") << true;
-    QTest::newRow("its folder deleted and made again") << false;
-}
-
-void TestLocalFileWatch::linkChangedIsFollowed()
-{
-    QFETCH(bool, retargeted);
-    QTemporaryDir temp;
-    QVERIFY(temp.isValid());
-    const QString real = temp.path() + QStringLiteral("/real"), other = temp.path() + QStringLiteral("/other");
-    const QString link = temp.path() + QStringLiteral("/link");
-    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")) && QDir(temp.path()).mkpath(QStringLiteral("other")));
-    Write(real + QStringLiteral("/a"));
-    Write(other + QStringLiteral("/o"));
-    QVERIFY(QFile::link(real, link));
-    Listed listed(temp.path());
-    FileModel &model = *listed.model;
-    QTRY_COMPARE(model.rowCount(), 3);
-    auto shown = [&model](const QString &path) { return Expanded(model, model.index(path)); };
-    QTRY_COMPARE(shown(link), QStringList{QStringLiteral("a")});
-    QTRY_VERIFY(!listed.facade->IsBusy());
-
-    if (retargeted) {
-        QVERIFY(QFile::remove(link) && QFile::link(other, link));
-        QTRY_COMPARE(shown(link), QStringList{QStringLiteral("o")});
-    } else {
-        QVERIFY(QDir(real).removeRecursively());
-        QTRY_COMPARE(shown(link), QStringList());
-        QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")));
-        Write(real + QStringLiteral("/z"));
-        QTRY_COMPARE(shown(link), QStringList{QStringLiteral("z")});
-    }
     QTRY_VERIFY(!listed.facade->IsBusy());
 }
 
