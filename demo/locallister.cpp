@@ -258,7 +258,6 @@ void LocalLister::Tell(const QString &folder, const Common::Error &error)
     Q_EMIT facade->criticalError(error);
 }
 
-
 void LocalLister::MakeRecords(const std::shared_ptr<native_dir> &dir, const QString &folder, const SortedNames &names,
                               std::size_t begin, std::size_t end, QList<FileInfoPtr> &into, Common::Error &failure,
                               QSet<QString> *unreadableNames)
@@ -271,8 +270,8 @@ void LocalLister::MakeRecords(const std::shared_ptr<native_dir> &dir, const QStr
     const bool keep = failure.IsFailure();
     std::size_t failedAt = end;
     auto work = [&] {
+        // Each thread takes names in rising order: its first failure is its earliest.
         Common::Error first;
-        std::size_t firstAt = end;
         std::vector<std::size_t> failed;
         for (std::size_t from; (from = next.fetch_add(64)) < end;) {
             for (std::size_t i = from; i < std::min(end, from + 64); ++i) {
@@ -282,18 +281,16 @@ void LocalLister::MakeRecords(const std::shared_ptr<native_dir> &dir, const QStr
                     facade->typesAndIcons->Describe(made[i - begin]);
                 if (!error.IsFailure())
                     continue;
-                failed.push_back(i);
-                if (i < firstAt) {
-                    firstAt = i;
+                if (failed.empty())
                     first = std::move(error);
-                }
+                failed.push_back(i);
             }
         }
         if (failed.empty())
             return;
         std::lock_guard<std::mutex> lock(failureMutex);
-        if (!keep && firstAt < failedAt) {
-            failedAt = firstAt;
+        if (!keep && failed.front() < failedAt) {
+            failedAt = failed.front();
             failure = std::move(first);
         }
         if (unreadableNames) {
