@@ -58,6 +58,12 @@ std::shared_ptr<LocalFileInfo> EntryRecord(const std::shared_ptr<native_dir> &di
 // Whether `path` is a folder now. Only "no such entry" and "not a folder" say it is gone.
 bool IsFolder(const QString &path);
 
+// Whether an entry of this type is listed when expanded: a folder, or a link to one.
+constexpr bool Expands(file_type type)
+{
+    return IsDirectoryType(type) || type == ft_symlink_directory;
+}
+
 // Which folder a path names: its device, inode and birth time. A folder deleted or moved
 // away and made anew under the same path is another folder, whose entries are not the listed
 // ones even where their names, kinds and times (to the second) agree. The birth time (in

@@ -224,7 +224,7 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
 void LocalLister::NoteDelivered(const QList<FileInfoPtr> &records)
 {
     for (const FileInfoPtr &record : records) {
-        if (!record->IsDir() || record->GetSize() == -1)
+        if (!Expands(record->GetFileType()) || record->GetSize() == -1)
             continue;
         const QString folder = FolderPath(record->GetFullPath());
         latestFolderRecords.insert(folder, record);
@@ -236,11 +236,12 @@ void LocalLister::NoteDelivered(const QList<FileInfoPtr> &records)
 
 void LocalLister::NoteReplaced(const QString &folder, const FileInfoPtr &record, QList<FileInfoPtr> &replaced)
 {
-    if (latestFolderRecords.isEmpty() || record->IsDir())
+    if (latestFolderRecords.isEmpty() || Expands(record->GetFileType()))
         return;
     const QString name = record->GetFileName();
-    if (latestFolderRecords.remove(folder + name + QLatin1Char('/')) > 0)
-        replaced << std::make_shared<GoneRecord>(folder, name, ft_directory);
+    const FileInfoPtr before = latestFolderRecords.take(folder + name + QLatin1Char('/'));
+    if (before)   // gone as what it was: a link to a folder is ordered among the files
+        replaced << std::make_shared<GoneRecord>(folder, name, before->GetFileType());
 }
 
 void LocalLister::Tell(const QString &folder, const Common::Error &error)

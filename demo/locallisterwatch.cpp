@@ -182,13 +182,16 @@ void LocalLister::ReadChanges()
             const int order = b == before.size() ? 1
                 : n == now.size()                ? -1
                                                  : CompareNames(before[b].name, now[n]->GetFileName());
-            // The path of the entry delivered before, where it was a folder (empty otherwise).
-            const QString folderBefore = order <= 0 && IsDirectoryType(before[b].type)
+            // The path of the entry delivered before, where it was a folder or a link to one
+            // (empty otherwise).
+            const QString folderBefore = order <= 0 && Expands(before[b].type)
                 ? folder + before[b].name + QLatin1Char('/')
                 : QString();
-            // A folder listed under this name and replaced by another of the same name: the
-            // models hold the old one's rows, so it goes and comes back as a new row.
-            const bool folderReplaced = order == 0 && !folderBefore.isEmpty() && now[n]->IsDir() && Replaced(folderBefore, live);
+            // A folder listed under this name and replaced by another of the same name (or a
+            // link that now leads to another folder): the models hold the old one's rows, so
+            // it goes and comes back as a new row.
+            const bool expands = n < now.size() && Expands(now[n]->GetFileType());
+            const bool folderReplaced = order == 0 && !folderBefore.isEmpty() && expands && Replaced(folderBefore, live);
             if (order < 0 && unreadableNames.contains(before[b].name)) {
                 kept.push_back(before[b++]);   // there, and unreadable: its row stays
             } else if (order < 0) {
@@ -201,7 +204,7 @@ void LocalLister::ReadChanges()
             } else if (order > 0 || folderReplaced || !before[b].SameState(*now[n])) {
                 if (folderReplaced)
                     replaced << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
-                if (!folderBefore.isEmpty() && (folderReplaced || !now[n]->IsDir()))
+                if (!folderBefore.isEmpty() && (folderReplaced || !expands))
                     forgotten << folderBefore;
                 kept.emplace_back(*now[n]);   // before the record leaves
                 NoteReplaced(folder, now[n], replaced);

@@ -23,7 +23,7 @@ enum class Fault {
     Remove,           // the item with everything below it
     ReplaceByFile,    // the folder goes, a file of its name comes
     ReplaceByFolder,  // the file goes, a folder of its name (with an entry) comes
-    ReplaceByLink,    // the folder goes, a link of its name to the folder above comes
+    ReplaceByLink,    // the folder goes, a link of its name to the folder it was in comes
     Grow,             // entries come, spread among the others by name
 };
 
@@ -65,7 +65,7 @@ bool Apply(Fixture &f, Fault fault, const QByteArray &relative)
     case Fault::ReplaceByFolder:
         return ::unlink(path.constData()) == 0 && Faults::MakeFolder(path) && Faults::Touch(path + "/new.txt");
     case Fault::ReplaceByLink:
-        return Faults::RemoveTree(path) && ::symlink("..", path.constData()) == 0;
+        return Faults::RemoveTree(path) && ::symlink(".", path.constData()) == 0;   // not "..": that leads out of the fixture
     case Fault::Grow:
         for (const char *name : {"a0", "t00a", "t05b", "t11z", "zz-last", "M middle"}) {
             if (!Faults::Touch(path + '/' + name))

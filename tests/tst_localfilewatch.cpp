@@ -69,6 +69,8 @@ private Q_SLOTS:
     void folderOfACancelledListingIsWatchedAgain();
     void folderListedThroughALinkIsFollowed_data();
     void folderListedThroughALinkIsFollowed();
+    void linkChangedIsFollowed_data();
+    void linkChangedIsFollowed();
     void clearedModelListsAgainOnRefresh_data();
     void clearedModelListsAgainOnRefresh();
 };
@@ -224,6 +226,61 @@ void TestLocalFileWatch::folderListedThroughALinkIsFollowed()
     QVERIFY(QFile::remove(link + QStringLiteral("/a")));
     QTRY_COMPARE(shown(real), QStringList{QStringLiteral("b")});
     QTRY_COMPARE(shown(link), QStringList{QStringLiteral("b")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+}
+
+// A link to a folder, listed, then led elsewhere: made again to another folder, or left
+// dangling when its folder is deleted and then made again; and a listed folder and a listed
+// link that trade places. An entry's rows become those of the folder it leads to now, never
+// stay those of the one it led to.
+void TestLocalFileWatch::linkChangedIsFollowed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("link made again to another folder") << QStringLiteral("retarget");
+    QTest::newRow("link's folder deleted and made again") << QStringLiteral("dangle");
+    QTest::newRow("folder replaced by a link to another") << QStringLiteral("folder to link");
+    QTest::newRow("link replaced by a folder") << QStringLiteral("link to folder");
+}
+
+void TestLocalFileWatch::linkChangedIsFollowed()
+{
+    QFETCH(QString, change);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString real = temp.path() + QStringLiteral("/real"), other = temp.path() + QStringLiteral("/other");
+    const QString link = temp.path() + QStringLiteral("/link");
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")) && QDir(temp.path()).mkpath(QStringLiteral("other")));
+    Write(real + QStringLiteral("/a"));
+    Write(other + QStringLiteral("/o"));
+    QVERIFY(QFile::link(real, link));
+    Listed listed(temp.path());
+    FileModel &model = *listed.model;
+    QTRY_COMPARE(model.rowCount(), 3);
+    auto shown = [&model](const QString &path) { return Expanded(model, model.index(path)); };
+    QTRY_COMPARE(shown(link), QStringList{QStringLiteral("a")});
+    QTRY_COMPARE(shown(real), QStringList{QStringLiteral("a")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+
+    if (change == QLatin1String("retarget")) {
+        QVERIFY(QFile::remove(link) && QFile::link(other, link));
+        QTRY_COMPARE(shown(link), QStringList{QStringLiteral("o")});
+    } else if (change == QLatin1String("dangle")) {
+        QVERIFY(QDir(real).removeRecursively());
+        QTRY_COMPARE(shown(link), QStringList());
+        QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")));
+        Write(real + QStringLiteral("/z"));
+        QTRY_COMPARE(shown(link), QStringList{QStringLiteral("z")});
+    } else if (change == QLatin1String("folder to link")) {
+        QVERIFY(QDir(real).removeRecursively() && QFile::link(other, real));
+        QTRY_COMPARE(shown(real), QStringList{QStringLiteral("o")});
+        Write(other + QStringLiteral("/p"));   // followed where it now leads
+        QTRY_COMPARE(shown(real), (QStringList{QStringLiteral("o"), QStringLiteral("p")}));
+    } else {
+        QVERIFY(QFile::remove(link) && QDir(temp.path()).mkpath(QStringLiteral("link")));
+        Write(link + QStringLiteral("/n"));
+        QTRY_COMPARE(shown(link), QStringList{QStringLiteral("n")});
+        QTRY_COMPARE(shown(real), QStringList{QStringLiteral("a")});
+    }
     QTRY_VERIFY(!listed.facade->IsBusy());
 }
 
