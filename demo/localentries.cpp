@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace LocalEntries {
 
@@ -55,6 +56,12 @@ bool IsFolder(const QString &path)
     if (::stat(local.constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
     return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool Searchable(const QString &path)
+{
+    QByteArray local;
+    return NativeName::Encode(path, local) && ::faccessat(AT_FDCWD, local.constData(), X_OK, AT_EACCESS) == 0;
 }
 
 FolderIdentity IdentityOf(const QString &path)

@@ -58,6 +58,10 @@ std::shared_ptr<LocalFileInfo> EntryRecord(const std::shared_ptr<native_dir> &di
 // Whether `path` is a folder now. Only "no such entry" and "not a folder" say it is gone.
 bool IsFolder(const QString &path);
 
+// Whether the entries of the folder `path` can be reached (it may be searched), by this
+// process's effective user.
+bool Searchable(const QString &path);
+
 // Whether an entry of this type is listed when expanded: a folder, or a link to one.
 constexpr bool Expands(file_type type)
 {

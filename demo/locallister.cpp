@@ -209,7 +209,7 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
             Q_EMIT facade->newListOfFiles(usedRoot, parent, all);
         Q_EMIT facade->setPopulated(parent, true);
         if (unreadable.IsFailure()) {
-            Tell(folder, ListingError(folder, unreadable, true));
+            Tell(folder, ListingError(folder, unreadable, true), true);
             KeepUnreadable(folder, unreadableNames, entries);
         } else {
             failing.remove(folder);
@@ -244,17 +244,23 @@ void LocalLister::NoteReplaced(const QString &folder, const FileInfoPtr &record,
         replaced << std::make_shared<GoneRecord>(folder, name, before->GetFileType());
 }
 
-void LocalLister::Tell(const QString &folder, const Common::Error &error)
+void LocalLister::Tell(const QString &folder, const Common::Error &error, bool partly)
 {
+    // Told already; or told as unreachable, which is how a folder locked meanwhile fails first.
+    const auto told = failing.constFind(folder);
+    if (told != failing.cend() && (partly || *told != Failed::Entries))
+        return;
+    // Below a folder that failed, or whose entries cannot be reached: the same failure.
     for (QString at = folder; !failing.isEmpty();) {
-        if (failing.contains(at))
-            return;
         const int slash = at.size() > 1 ? at.lastIndexOf(QLatin1Char('/'), at.size() - 2) : -1;
         if (slash < 0)
             break;
         at.truncate(slash + 1);
+        const auto above = failing.constFind(at);
+        if (above != failing.cend() && *above != Failed::Entries)
+            return;
     }
-    failing.insert(folder);
+    failing.insert(folder, !partly ? Failed::Folder : Searchable(folder) ? Failed::Entries : Failed::Unreachable);
     facade->SealDelivery();
     Q_EMIT facade->criticalError(error);
 }

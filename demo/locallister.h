@@ -108,12 +108,21 @@ private:
         LocalEntries::FolderIdentity identity;      // the folder listed, as its listing began
     };
 
-    // Tells the failure of `folder` (`error`), unless it is failing already: a failure is
-    // told once, whether a listing or the watch meets it, and not again until the folder
-    // has been read since. Nor is one of a folder below a failing one: a refresh asks for
-    // every folder the models hold, and each below a folder that went, or that cannot be
-    // entered, fails for the same reason.
-    void Tell(const QString &folder, const Common::Error &error);
+    // How a folder failed, as told.
+    enum class Failed {
+        Entries,       // some of its entries could not be described (one on a dead mount, say)
+        Unreachable,   // none of its entries can be reached: it cannot be searched
+        Folder,        // it could not be listed
+    };
+    // Tells the failure of `folder` (`error`; `partly`: some of its entries), unless it is
+    // failing already: a failure is told once, whether a listing or the watch meets it,
+    // and not again until the folder has been read since; a folder where some entries
+    // failed, found failing as a whole later, is told again (not one that could not be
+    // searched: that is how a folder locked meanwhile fails first). Nor is one of a folder below a folder that
+    // went, or that cannot be entered or searched: a refresh asks for every folder the
+    // models hold, and each below such a folder fails for the same reason. Below a folder
+    // where only some entries failed, folders fail for reasons of their own, and are told.
+    void Tell(const QString &folder, const Common::Error &error, bool partly = false);
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry
     // is one lstat, a call into the kernel that waits on nothing else: a large range is
@@ -177,7 +186,7 @@ private:
     // The last record delivered for each folder.
     QHash<QString, VelmoraQT::FileInfoPtr> latestFolderRecords;
     // Folders whose failure was told, and that have not been read since (see Tell).
-    QSet<QString> failing;
+    QHash<QString, Failed> failing;
     int underWay = 0;
     qint64 delivered = 0;
 };

@@ -165,7 +165,7 @@ void LocalLister::ReadChanges()
         // Entries that cannot be described now are not gone: their rows stay as they
         // were, and the rest of the folder is followed all the same.
         if (unreadable.IsFailure())
-            Tell(folder, ListingError(folder, unreadable, true));
+            Tell(folder, ListingError(folder, unreadable, true), true);
         else
             failing.remove(folder);
         auto less = [](const FileInfoPtr &a, const FileInfoPtr &b) { return CompareNames(a->GetFileName(), b->GetFileName()) < 0; };

@@ -1,7 +1,8 @@
 // The demo's data source over a folder one entry of which cannot be described: its lstat
 // fails with EIO, as on a dead mount, while the folder and every other entry read well.
 // This program replaces the C library's fstatat with one that fails for that one name (the
-// only way to reach that failure on a sound disk), so it holds nothing else.
+// only way to reach that failure on a sound disk), and opendir with one that fails for
+// folders named so, so it holds nothing else.
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
 #include "support/modelrows.h"
@@ -13,8 +14,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 
 using namespace VelmoraQT;
@@ -28,6 +31,22 @@ bool IsBad(const char *name)
 {
     const char *slash = name ? std::strrchr(name, '/') : nullptr;
     return name && badFails && std::strcmp(slash ? slash + 1 : name, badName) == 0;
+}
+
+// Folders that cannot be opened: any of this name, and the top folder (`top`, set before a
+// facade starts) while `topFails`.
+const char deadName[] = "dead";
+std::string top;
+std::atomic<bool> topFails{false};
+
+bool IsDead(const char *path)
+{
+    if (!path)
+        return false;
+    std::string folder(path);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return (topFails && folder == top) || folder.substr(folder.rfind('/') + 1) == deadName;
 }
 
 template<typename Call>
@@ -60,6 +79,16 @@ extern "C" __attribute__((visibility("default"))) int fstatat64(int fd, const ch
     return next(fd, name, st, flags);
 }
 
+extern "C" __attribute__((visibility("default"))) DIR *opendir(const char *path)
+{
+    static const auto next = Next<DIR *(*)(const char *)>("opendir");
+    if (IsDead(path)) {
+        errno = EIO;
+        return nullptr;
+    }
+    return next(path);
+}
+
 namespace {
 
 static const UserSandbox sandbox;
@@ -77,10 +106,15 @@ class TestUnreadableEntry : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { badFails = true; }
+    void init()
+    {
+        badFails = true;
+        topFails = false;
+    }
     void goodEntriesAreShownAndFollowed_data();
     void goodEntriesAreShownAndFollowed();
     void rowKeptOverARefreshGoesWithItsEntry();
+    void otherFailuresAreStillTold();
 };
 
 void TestUnreadableEntry::goodEntriesAreShownAndFollowed_data()
@@ -163,6 +197,43 @@ void TestUnreadableEntry::rowKeptOverARefreshGoesWithItsEntry()
     QCOMPARE(model.rowCount(), 2);
     QVERIFY(QFile::remove(root + QLatin1Char('/') + QLatin1String(badName)));
     QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("a")});
+}
+
+// Where only some entries of a folder fail, a folder below it that cannot be opened fails
+// for a reason of its own, and is told; so is the folder itself failing as a whole later.
+void TestUnreadableEntry::otherFailuresAreStillTold()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = temp.path();
+    for (const char *name : {"a", badName})
+        Write(root + QLatin1Char('/') + QLatin1String(name));
+    QVERIFY(QDir(root).mkdir(QLatin1String(deadName)));
+    top = QFile::encodeName(root).toStdString();
+    auto facade = std::make_shared<LocalFileFacade>(root);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy failures(&model, SIGNAL(criticalError(Common::Error)));
+    auto failed = [&failures](int at) {
+        const Common::Error error = failures.at(at).first().value<Common::Error>();
+        return QString::fromStdU16String(error.Message());
+    };
+    // The tester asks for every folder it sees: the one below too.
+    model.fetchMore(QModelIndex());
+    QTRY_VERIFY(failures.count() >= 2 && !facade->IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(failures.count(), 2);
+    QVERIFY2(failed(0).startsWith(QLatin1String("Some items in")), qPrintable(failed(0)));
+    QVERIFY2(failed(1).startsWith(QLatin1String("Cannot show the contents of")) && failed(1).contains(QLatin1String(deadName)),
+             qPrintable(failed(1)));
+
+    topFails = true;
+    model.Refresh();   // asks for the folder below too, which fails for the same reason: told once
+    QTRY_VERIFY(failures.count() >= 3 && !facade->IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(failures.count(), 3);
+    QVERIFY2(failed(2).startsWith(QLatin1String("Cannot show the contents of")) && !failed(2).contains(QLatin1String(deadName)),
+             qPrintable(failed(2)));
 }
 
 QTEST_GUILESS_MAIN(TestUnreadableEntry)
