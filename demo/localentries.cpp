@@ -24,6 +24,12 @@ QString FolderPath(const QString &path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
+QString FolderAbove(const QString &folder)
+{
+    const int slash = folder.size() > 1 ? folder.lastIndexOf(QLatin1Char('/'), folder.size() - 2) : -1;
+    return slash < 0 ? QString() : folder.left(slash + 1);
+}
+
 bool IsPlainName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")

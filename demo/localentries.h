@@ -18,6 +18,9 @@ namespace LocalEntries {
 // `path` with a trailing '/'.
 QString FolderPath(const QString &path);
 
+// The folder that holds `folder` (both with a trailing '/'); empty for the top one.
+QString FolderAbove(const QString &folder);
+
 // A plain entry name: never a path, never a way up.
 bool IsPlainName(const QString &name);
 

@@ -246,16 +246,18 @@ void LocalLister::NoteReplaced(const QString &folder, const FileInfoPtr &record,
 
 void LocalLister::Tell(const QString &folder, const Common::Error &error, bool partly)
 {
-    // Told already; or told as unreachable, which is how a folder locked meanwhile fails first.
-    const auto told = failing.constFind(folder);
-    if (told != failing.cend() && (partly || *told != Failed::Entries))
+    const auto told = failing.find(folder);
+    if (told != failing.end() && partly) {
+        // Told already. How it fails now decides what it hides below: it may have become
+        // searchable again (or stopped being so) since.
+        *told = Searchable(folder) ? Failed::Entries : Failed::Unreachable;
+        return;
+    }
+    // Told as a whole; or as unreachable, which is how a folder locked meanwhile fails first.
+    if (told != failing.end() && *told != Failed::Entries)
         return;
     // Below a folder that failed, or whose entries cannot be reached: the same failure.
-    for (QString at = folder; !failing.isEmpty();) {
-        const int slash = at.size() > 1 ? at.lastIndexOf(QLatin1Char('/'), at.size() - 2) : -1;
-        if (slash < 0)
-            break;
-        at.truncate(slash + 1);
+    for (QString at = FolderAbove(folder); !failing.isEmpty() && !at.isEmpty(); at = FolderAbove(at)) {
         const auto above = failing.constFind(at);
         if (above != failing.cend() && *above != Failed::Entries)
             return;

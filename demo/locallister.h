@@ -116,12 +116,13 @@ private:
     };
     // Tells the failure of `folder` (`error`; `partly`: some of its entries), unless it is
     // failing already: a failure is told once, whether a listing or the watch meets it,
-    // and not again until the folder has been read since; a folder where some entries
+    // and not again until the folder has been read since. A folder where some entries
     // failed, found failing as a whole later, is told again (not one that could not be
-    // searched: that is how a folder locked meanwhile fails first). Nor is one of a folder below a folder that
-    // went, or that cannot be entered or searched: a refresh asks for every folder the
-    // models hold, and each below such a folder fails for the same reason. Below a folder
-    // where only some entries failed, folders fail for reasons of their own, and are told.
+    // searched: that is how a folder locked meanwhile fails first). Nor is the failure of
+    // a folder below one that failed, or that cannot be searched, told: a refresh asks for
+    // every folder the models hold, and each below such a folder fails for the same
+    // reason. Below a folder where only some entries failed, folders fail for reasons of
+    // their own, and are told. What a folder hides is how it fails at its latest reading.
     void Tell(const QString &folder, const Common::Error &error, bool partly = false);
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry

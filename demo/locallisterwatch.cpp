@@ -142,7 +142,15 @@ void LocalLister::ReadChanges()
             continue;
         }
         if (!IsFolder(folder)) {
-            Forget(folder);   // the folder itself is gone, with all below it; its parent reports it
+            // The folder itself is gone, with all below it; the folder above reports it. Where
+            // the path led through a link to a folder elsewhere, the folder above did not
+            // change: it is read for the link's sake.
+            Forget(folder);
+            const QString above = FolderAbove(folder);
+            if (!folders.contains(above) && listings.contains(above)) {
+                dirty.insert(above);
+                settle->start();
+            }
             continue;
         }
         if (Replaced(folder, live)) {

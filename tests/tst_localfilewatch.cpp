@@ -236,29 +236,37 @@ void TestLocalFileWatch::folderListedThroughALinkIsFollowed()
 void TestLocalFileWatch::linkChangedIsFollowed_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("link made again to another folder") << QStringLiteral("retarget");
-    QTest::newRow("link's folder deleted and made again") << QStringLiteral("dangle");
-    QTest::newRow("folder replaced by a link to another") << QStringLiteral("folder to link");
-    QTest::newRow("link replaced by a folder") << QStringLiteral("link to folder");
+    QTest::addColumn<bool>("outside");   // the link's folders are beside the folder listed, not in it
+    QTest::newRow("link made again to another folder") << QStringLiteral("retarget") << false;
+    QTest::newRow("link's folder deleted and made again") << QStringLiteral("dangle") << false;
+    QTest::newRow("link's folder elsewhere deleted and made again") << QStringLiteral("dangle") << true;
+    QTest::newRow("folder replaced by a link to another") << QStringLiteral("folder to link") << false;
+    QTest::newRow("link replaced by a folder") << QStringLiteral("link to folder") << false;
 }
 
 void TestLocalFileWatch::linkChangedIsFollowed()
 {
     QFETCH(QString, change);
+    QFETCH(bool, outside);
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
+    // Where the link is and its folders are: the folder listed, or beside it. (Nothing in
+    // the folder listed changes where the link's folder elsewhere is deleted.)
+    const QString top = outside ? temp.path() + QStringLiteral("/top") : temp.path();
     const QString real = temp.path() + QStringLiteral("/real"), other = temp.path() + QStringLiteral("/other");
-    const QString link = temp.path() + QStringLiteral("/link");
+    const QString link = top + QStringLiteral("/link");
     QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")) && QDir(temp.path()).mkpath(QStringLiteral("other")));
+    QVERIFY(QDir(temp.path()).mkpath(top));
     Write(real + QStringLiteral("/a"));
     Write(other + QStringLiteral("/o"));
     QVERIFY(QFile::link(real, link));
-    Listed listed(temp.path());
+    Listed listed(top);
     FileModel &model = *listed.model;
-    QTRY_COMPARE(model.rowCount(), 3);
+    QTRY_COMPARE(model.rowCount(), outside ? 1 : 3);
     auto shown = [&model](const QString &path) { return Expanded(model, model.index(path)); };
     QTRY_COMPARE(shown(link), QStringList{QStringLiteral("a")});
-    QTRY_COMPARE(shown(real), QStringList{QStringLiteral("a")});
+    if (!outside)
+        QTRY_COMPARE(shown(real), QStringList{QStringLiteral("a")});
     QTRY_VERIFY(!listed.facade->IsBusy());
 
     if (change == QLatin1String("retarget")) {

@@ -5,6 +5,7 @@
 // folders named so, so it holds nothing else.
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
+#include "support/faultfixture.h"
 #include "support/modelrows.h"
 #include "support/usersandbox.h"
 
@@ -115,6 +116,8 @@ private Q_SLOTS:
     void goodEntriesAreShownAndFollowed();
     void rowKeptOverARefreshGoesWithItsEntry();
     void otherFailuresAreStillTold();
+    void failuresBelowFollowHowTheFolderFailsNow_data();
+    void failuresBelowFollowHowTheFolderFailsNow();
 };
 
 void TestUnreadableEntry::goodEntriesAreShownAndFollowed_data()
@@ -234,6 +237,81 @@ void TestUnreadableEntry::otherFailuresAreStillTold()
     QCOMPARE(failures.count(), 3);
     QVERIFY2(failed(2).startsWith(QLatin1String("Cannot show the contents of")) && !failed(2).contains(QLatin1String(deadName)),
              qPrintable(failed(2)));
+}
+
+// How a folder fails, for the test below.
+enum class Failing { Entries, Unsearchable, Whole };
+Q_DECLARE_METATYPE(Failing)
+
+void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow_data()
+{
+    QTest::addColumn<Failing>("first");
+    QTest::addColumn<Failing>("then");
+    QTest::addColumn<QStringList>("told");   // the folders whose failures are told, in order
+    const QString folder = QStringLiteral("F/"), dead = QStringLiteral("F/dead/");
+    // Once it cannot be searched, every folder below fails for that reason: not told.
+    QTest::newRow("some entries, then unsearchable") << Failing::Entries << Failing::Unsearchable << QStringList{folder, dead};
+    QTest::newRow("unopenable, then some entries") << Failing::Whole << Failing::Entries << QStringList{folder, dead};
+    QTest::newRow("unsearchable, then some entries") << Failing::Unsearchable << Failing::Entries << QStringList{folder, dead};
+}
+
+// A folder told as failing hides the failures below it by how it fails at its latest
+// reading: where only some entries fail, a folder below that cannot be opened is told.
+// The folder F holds one bad entry, a file, a folder and a folder that cannot be opened.
+void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow()
+{
+    QFETCH(Failing, first);
+    QFETCH(Failing, then);
+    QFETCH(QStringList, told);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = temp.path(), folder = root + QStringLiteral("/F");
+    QVERIFY(QDir(root).mkpath(QStringLiteral("F/s")) && QDir(root).mkpath(QStringLiteral("F/dead")));
+    for (const char *name : {"a", badName})
+        Write(folder + QLatin1Char('/') + QLatin1String(name));
+    top = QFile::encodeName(folder).toStdString();
+    const Faults::Unprivileged unprivileged(QFile::encodeName(root));   // so that permissions count
+    QVERIFY(unprivileged.Ok());
+    auto fail = [&](Failing how) {
+        topFails = how == Failing::Whole;
+        return QFile::setPermissions(folder, how == Failing::Unsearchable ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    auto facade = std::make_shared<LocalFileFacade>(root);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList failed;
+    connect(&model, &FileModel::criticalError, this, [&failed, &root](const Common::Error &error) {
+        failed << QString::fromStdU16String(error.FieldValue("path")).mid(root.size() + 1);
+    });
+    // Asks for F and every folder in it, as a user opening each, and waits until the
+    // source is idle.
+    auto openAll = [&] {
+        for (int pass = 0; pass < 2; ++pass) {
+            QTRY_VERIFY(!facade->IsBusy());
+            QCoreApplication::processEvents();
+            const QModelIndex index = model.index(folder);
+            if (index.isValid() && model.canFetchMore(index))
+                model.fetchMore(index);
+            QTRY_VERIFY(!facade->IsBusy());
+            QCoreApplication::processEvents();
+            for (int row = 0; index.isValid() && row < model.rowCount(index); ++row) {
+                const QModelIndex below = model.index(row, 0, index);
+                if (model.GetFileInfo(below)->IsDir() && model.canFetchMore(below))
+                    model.fetchMore(below);
+            }
+        }
+        QTRY_VERIFY(!facade->IsBusy());
+        QCoreApplication::processEvents();
+    };
+
+    QVERIFY(fail(first));
+    model.fetchMore(QModelIndex());
+    openAll();
+    QVERIFY(fail(then));
+    model.Refresh();
+    openAll();
+    QVERIFY(fail(Failing::Entries));   // so that the folder can be removed
+    QCOMPARE(failed, told);
 }
 
 QTEST_GUILESS_MAIN(TestUnreadableEntry)
