@@ -246,23 +246,22 @@ void LocalLister::NoteReplaced(const QString &folder, const FileInfoPtr &record,
 
 void LocalLister::Tell(const QString &folder, const Common::Error &error, bool partly)
 {
-    const auto told = failing.find(folder);
-    if (told != failing.end() && partly) {
-        // Told already. How it fails now decides what it hides below: it may have become
-        // searchable again (or stopped being so) since.
-        *told = Searchable(folder) ? Failed::Entries : Failed::Unreachable;
-        return;
-    }
-    // Told as a whole; or as unreachable, which is how a folder locked meanwhile fails first.
-    if (told != failing.end() && *told != Failed::Entries)
-        return;
-    // Below a folder that failed, or whose entries cannot be reached: the same failure.
-    for (QString at = FolderAbove(folder); !failing.isEmpty() && !at.isEmpty(); at = FolderAbove(at)) {
-        const auto above = failing.constFind(at);
-        if (above != failing.cend() && *above != Failed::Entries)
+    const Failed now = !partly ? Failed::Folder : Searchable(folder) ? Failed::Entries : Failed::Unreachable;
+    const auto known = failing.find(folder);
+    if (known != failing.end()) {
+        known->now = now;
+        // Told already; or told as unreachable, which is how a folder locked meanwhile fails
+        // first. Only a folder told for some entries is told again, once it fails as a whole.
+        if (partly || known->told != Failed::Entries)
             return;
     }
-    failing.insert(folder, !partly ? Failed::Folder : Searchable(folder) ? Failed::Entries : Failed::Unreachable);
+    // Below a folder that failed, or whose entries cannot be reached: the same failure.
+    for (QString at = FolderAbove(folder); !at.isEmpty(); at = FolderAbove(at)) {
+        const auto above = failing.constFind(at);
+        if (above != failing.cend() && above->now != Failed::Entries)
+            return;
+    }
+    failing.insert(folder, Failure{now, now});
     facade->SealDelivery();
     Q_EMIT facade->criticalError(error);
 }

@@ -108,7 +108,7 @@ private:
         LocalEntries::FolderIdentity identity;      // the folder listed, as its listing began
     };
 
-    // How a folder failed, as told.
+    // How a folder fails.
     enum class Failed {
         Entries,       // some of its entries could not be described (one on a dead mount, say)
         Unreachable,   // none of its entries can be reached: it cannot be searched
@@ -122,7 +122,8 @@ private:
     // a folder below one that failed, or that cannot be searched, told: a refresh asks for
     // every folder the models hold, and each below such a folder fails for the same
     // reason. Below a folder where only some entries failed, folders fail for reasons of
-    // their own, and are told. What a folder hides is how it fails at its latest reading.
+    // their own, and are told. What a folder hides follows how it failed at its latest
+    // reading; whether a failure is told again, how it was told.
     void Tell(const QString &folder, const Common::Error &error, bool partly = false);
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry
@@ -180,6 +181,9 @@ private:
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settle = nullptr;
     QSet<QString> dirty;
+    // Listed folders found to be no folder by their own path, whose folder above is read
+    // in a later round: by then a link's folder may be back, the link unchanged.
+    QSet<QString> lost;
     // What the watcher holds (asking it copies its whole list: done once per reading of
     // changes, which also drops here what it dropped).
     QSet<QString> watched;
@@ -187,7 +191,11 @@ private:
     // The last record delivered for each folder.
     QHash<QString, VelmoraQT::FileInfoPtr> latestFolderRecords;
     // Folders whose failure was told, and that have not been read since (see Tell).
-    QHash<QString, Failed> failing;
+    struct Failure {
+        Failed told;   // as told to the host: decides whether a later failure is news
+        Failed now;    // at the latest reading: decides what it hides below
+    };
+    QHash<QString, Failure> failing;
     int underWay = 0;
     qint64 delivered = 0;
 };

@@ -89,6 +89,8 @@ void LocalLister::Forget(const QString &folder)
     const auto under = [&folder](const QString &path) { return path.startsWith(folder); };
     for (auto it = listings.begin(); it != listings.end();)
         it = under(it.key()) ? listings.erase(it) : std::next(it);
+    for (auto it = lost.begin(); it != lost.end();)
+        it = under(*it) ? lost.erase(it) : std::next(it);
     for (auto it = watched.begin(); it != watched.end();) {
         if (!under(*it)) {
             ++it;
@@ -148,6 +150,7 @@ void LocalLister::ReadChanges()
             Forget(folder);
             const QString above = FolderAbove(folder);
             if (!folders.contains(above) && listings.contains(above)) {
+                lost.insert(folder);
                 dirty.insert(above);
                 settle->start();
             }
@@ -195,11 +198,15 @@ void LocalLister::ReadChanges()
             const QString folderBefore = order <= 0 && Expands(before[b].type)
                 ? folder + before[b].name + QLatin1Char('/')
                 : QString();
+            // Listed, and found to be no folder by its own path since this folder was last
+            // read (a link whose folder elsewhere went, maybe to come back since): the
+            // models' rows under it are not those of what it leads to now, if anything.
+            const bool wasLost = order <= 0 && !lost.isEmpty() && lost.remove(folder + before[b].name + QLatin1Char('/'));
             // A folder listed under this name and replaced by another of the same name (or a
-            // link that now leads to another folder): the models hold the old one's rows, so
-            // it goes and comes back as a new row.
+            // link that now leads to another folder, or was lost): the models hold the old
+            // one's rows, so it goes and comes back as a new row.
             const bool expands = n < now.size() && Expands(now[n]->GetFileType());
-            const bool folderReplaced = order == 0 && !folderBefore.isEmpty() && expands && Replaced(folderBefore, live);
+            const bool folderReplaced = order == 0 && (wasLost || (!folderBefore.isEmpty() && expands && Replaced(folderBefore, live)));
             if (order < 0 && unreadableNames.contains(before[b].name)) {
                 kept.push_back(before[b++]);   // there, and unreadable: its row stays
             } else if (order < 0) {
@@ -210,10 +217,13 @@ void LocalLister::ReadChanges()
                 }
                 ++b;
             } else if (order > 0 || folderReplaced || !before[b].SameState(*now[n])) {
-                if (folderReplaced)
+                if (folderReplaced) {
                     replaced << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
-                if (!folderBefore.isEmpty() && (folderReplaced || !expands))
+                    latestFolderRecords.remove(folder + before[b].name + QLatin1Char('/'));   // told gone: not again
+                    forgotten << folder + before[b].name + QLatin1Char('/');
+                } else if (!folderBefore.isEmpty() && !expands) {
                     forgotten << folderBefore;
+                }
                 kept.emplace_back(*now[n]);   // before the record leaves
                 NoteReplaced(folder, now[n], replaced);
                 changes << now[n++];

@@ -240,6 +240,7 @@ void TestLocalFileWatch::linkChangedIsFollowed_data()
     QTest::newRow("link made again to another folder") << QStringLiteral("retarget") << false;
     QTest::newRow("link's folder deleted and made again") << QStringLiteral("dangle") << false;
     QTest::newRow("link's folder elsewhere deleted and made again") << QStringLiteral("dangle") << true;
+    QTest::newRow("link's folder elsewhere deleted and soon back") << QStringLiteral("back") << true;
     QTest::newRow("folder replaced by a link to another") << QStringLiteral("folder to link") << false;
     QTest::newRow("link replaced by a folder") << QStringLiteral("link to folder") << false;
 }
@@ -278,6 +279,18 @@ void TestLocalFileWatch::linkChangedIsFollowed()
         QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")));
         Write(real + QStringLiteral("/z"));
         QTRY_COMPARE(shown(link), QStringList{QStringLiteral("z")});
+    } else if (change == QLatin1String("back")) {
+        // Back before the watch reads the folder above again, or after: either way the
+        // link's rows become the new folder's. (When the watch reads it is its own
+        // business: the waits cover the time before that and after.)
+        for (int wait : {0, 30, 60, 90, 120, 150}) {
+            const QString name = QStringLiteral("z%1").arg(wait);
+            QVERIFY(QDir(real).removeRecursively());
+            QTest::qWait(wait);
+            QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")));
+            Write(real + QLatin1Char('/') + name);
+            QTRY_COMPARE(shown(link), QStringList{name});
+        }
     } else if (change == QLatin1String("folder to link")) {
         QVERIFY(QDir(real).removeRecursively() && QFile::link(other, real));
         QTRY_COMPARE(shown(real), QStringList{QStringLiteral("o")});

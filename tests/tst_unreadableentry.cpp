@@ -34,9 +34,10 @@ bool IsBad(const char *name)
     return name && badFails && std::strcmp(slash ? slash + 1 : name, badName) == 0;
 }
 
-// Folders that cannot be opened: any of this name, and the top folder (`top`, set before a
-// facade starts) while `topFails`.
+// Folders that cannot be opened: any of this name while `deadFails`, and the top folder
+// (`top`, set before a facade starts) while `topFails`.
 const char deadName[] = "dead";
+std::atomic<bool> deadFails{true};
 std::string top;
 std::atomic<bool> topFails{false};
 
@@ -47,7 +48,7 @@ bool IsDead(const char *path)
     std::string folder(path);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    return (topFails && folder == top) || folder.substr(folder.rfind('/') + 1) == deadName;
+    return (topFails && folder == top) || (deadFails && folder.substr(folder.rfind('/') + 1) == deadName);
 }
 
 template<typename Call>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void init()
     {
         badFails = true;
+        deadFails = true;
         topFails = false;
     }
     void goodEntriesAreShownAndFollowed_data();
@@ -212,6 +214,7 @@ void TestUnreadableEntry::otherFailuresAreStillTold()
     for (const char *name : {"a", badName})
         Write(root + QLatin1Char('/') + QLatin1String(name));
     QVERIFY(QDir(root).mkdir(QLatin1String(deadName)));
+    const auto removable = qScopeGuard([] { deadFails = topFails = false; });   // before the folders are removed
     top = QFile::encodeName(root).toStdString();
     auto facade = std::make_shared<LocalFileFacade>(root);
     FileModel model(facade);
@@ -239,20 +242,23 @@ void TestUnreadableEntry::otherFailuresAreStillTold()
              qPrintable(failed(2)));
 }
 
-// How a folder fails, for the test below.
+// How a folder fails, for the test below: some entries (E), none reachable (U), or it
+// cannot be opened (W).
 enum class Failing { Entries, Unsearchable, Whole };
-Q_DECLARE_METATYPE(Failing)
 
 void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow_data()
 {
-    QTest::addColumn<Failing>("first");
-    QTest::addColumn<Failing>("then");
+    QTest::addColumn<QByteArray>("steps");   // how F fails at each listing (the first, then refreshes)
     QTest::addColumn<QStringList>("told");   // the folders whose failures are told, in order
     const QString folder = QStringLiteral("F/"), dead = QStringLiteral("F/dead/");
     // Once it cannot be searched, every folder below fails for that reason: not told.
-    QTest::newRow("some entries, then unsearchable") << Failing::Entries << Failing::Unsearchable << QStringList{folder, dead};
-    QTest::newRow("unopenable, then some entries") << Failing::Whole << Failing::Entries << QStringList{folder, dead};
-    QTest::newRow("unsearchable, then some entries") << Failing::Unsearchable << Failing::Entries << QStringList{folder, dead};
+    QTest::newRow("some entries, then unsearchable") << QByteArray("EU") << QStringList{folder, dead};
+    QTest::newRow("unopenable, then some entries") << QByteArray("WE") << QStringList{folder, dead};
+    QTest::newRow("unsearchable, then some entries") << QByteArray("UE") << QStringList{folder, dead};
+    // Not told again without a reading that did not fail in between.
+    QTest::newRow("unopenable, some entries, unopenable") << QByteArray("WEW") << QStringList{folder, dead};
+    // All the user heard of was one bad entry: failing as a whole is news.
+    QTest::newRow("some entries, unsearchable, unopenable") << QByteArray("EUW") << QStringList{folder, dead, folder};
 }
 
 // A folder told as failing hides the failures below it by how it fails at its latest
@@ -260,19 +266,20 @@ void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow_data()
 // The folder F holds one bad entry, a file, a folder and a folder that cannot be opened.
 void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow()
 {
-    QFETCH(Failing, first);
-    QFETCH(Failing, then);
+    QFETCH(QByteArray, steps);
     QFETCH(QStringList, told);
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString root = temp.path(), folder = root + QStringLiteral("/F");
     QVERIFY(QDir(root).mkpath(QStringLiteral("F/s")) && QDir(root).mkpath(QStringLiteral("F/dead")));
+    const auto removable = qScopeGuard([] { deadFails = topFails = false; });   // before the folders are removed
     for (const char *name : {"a", badName})
         Write(folder + QLatin1Char('/') + QLatin1String(name));
     top = QFile::encodeName(folder).toStdString();
     const Faults::Unprivileged unprivileged(QFile::encodeName(root));   // so that permissions count
     QVERIFY(unprivileged.Ok());
-    auto fail = [&](Failing how) {
+    auto fail = [&](char step) {
+        const Failing how = step == 'W' ? Failing::Whole : step == 'U' ? Failing::Unsearchable : Failing::Entries;
         topFails = how == Failing::Whole;
         return QFile::setPermissions(folder, how == Failing::Unsearchable ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
@@ -304,13 +311,15 @@ void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow()
         QCoreApplication::processEvents();
     };
 
-    QVERIFY(fail(first));
-    model.fetchMore(QModelIndex());
-    openAll();
-    QVERIFY(fail(then));
-    model.Refresh();
-    openAll();
-    QVERIFY(fail(Failing::Entries));   // so that the folder can be removed
+    for (int step = 0; step < steps.size(); ++step) {
+        QVERIFY(fail(steps[step]));
+        if (step == 0)
+            model.fetchMore(QModelIndex());
+        else
+            model.Refresh();
+        openAll();
+    }
+    QVERIFY(fail('E'));   // so that the folder can be removed
     QCOMPARE(failed, told);
 }
 
