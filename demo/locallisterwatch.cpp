@@ -64,6 +64,10 @@ void LocalLister::Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakP
     if (!std::is_sorted(entries.begin(), entries.end(), less))   // only names equal but for letter case are out of it
         std::sort(entries.begin(), entries.end(), less);
     listings.insert(folder, Listing{std::move(parent), std::move(usedRoot), std::move(entries), identity});
+    // Listed anew: the folder is no longer lost, nor are the entries just delivered for it
+    // (records that replace the models' in place, and the entries compared from now on).
+    for (auto it = lost.begin(); it != lost.end();)
+        it = *it == folder || FolderAbove(*it) == folder ? lost.erase(it) : std::next(it);
 }
 
 bool LocalLister::Replaced(const QString &folder, const QSet<QString> &live) const

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void otherFailuresAreStillTold();
     void failuresBelowFollowHowTheFolderFailsNow_data();
     void failuresBelowFollowHowTheFolderFailsNow();
+    void linkLostWhileItsFolderFailedIsNotLostOnceListedAgain();
 };
 
 void TestUnreadableEntry::goodEntriesAreShownAndFollowed_data()
@@ -321,6 +322,53 @@ void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow()
     }
     QVERIFY(fail('E'));   // so that the folder can be removed
     QCOMPARE(failed, told);
+}
+
+// A listed link whose folder elsewhere goes is read again from the folder above; that
+// folder failing meanwhile and then listed anew by a refresh, the link's rows are those of
+// the new listing, and a later change beside it leaves them be.
+void TestUnreadableEntry::linkLostWhileItsFolderFailedIsNotLostOnceListedAgain()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString folder = temp.path() + QStringLiteral("/top"), real = temp.path() + QStringLiteral("/real");
+    const QString link = folder + QStringLiteral("/link");
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("top")) && QDir(temp.path()).mkpath(QStringLiteral("real")));
+    Write(real + QStringLiteral("/a"));
+    QVERIFY(QFile::link(real, link));
+    top = QFile::encodeName(folder).toStdString();
+    const auto removable = qScopeGuard([] { topFails = false; });   // before the folders are removed
+    auto facade = std::make_shared<LocalFileFacade>(folder);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy failures(&model, SIGNAL(criticalError(Common::Error)));
+    auto shown = [&model](const QString &path) {
+        const QModelIndex index = model.index(path);
+        if (model.canFetchMore(index))
+            model.fetchMore(index);
+        return Rows(model, index);
+    };
+    model.fetchMore(QModelIndex());
+    QTRY_COMPARE(shown(link), QStringList{QStringLiteral("a")});
+    QTRY_VERIFY(!facade->IsBusy());
+
+    topFails = true;   // the link's folder goes while the folder above cannot be read
+    QVERIFY(QDir(real).removeRecursively());
+    QTRY_COMPARE(failures.count(), 1);
+    topFails = false;
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("real")));
+    Write(real + QStringLiteral("/b"));
+    model.Refresh();
+    QTRY_COMPARE(shown(link), QStringList{QStringLiteral("b")});
+    QTRY_VERIFY(!facade->IsBusy());
+
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    Write(folder + QStringLiteral("/other"));
+    QTRY_COMPARE(Rows(model), (QStringList{QStringLiteral("link"), QStringLiteral("other")}));
+    QTRY_VERIFY(!facade->IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(Rows(model, model.index(link)), QStringList{QStringLiteral("b")});
 }
 
 QTEST_GUILESS_MAIN(TestUnreadableEntry)
