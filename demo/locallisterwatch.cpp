@@ -222,9 +222,10 @@ void LocalLister::ReadChanges()
                 ++b;
             } else if (order > 0 || folderReplaced || !before[b].SameState(*now[n])) {
                 if (folderReplaced) {
+                    const QString path = folder + before[b].name + QLatin1Char('/');
                     replaced << std::make_shared<GoneRecord>(folder, before[b].name, before[b].type);
-                    latestFolderRecords.remove(folder + before[b].name + QLatin1Char('/'));   // told gone: not again
-                    forgotten << folder + before[b].name + QLatin1Char('/');
+                    latestFolderRecords.remove(path);   // told gone: not again
+                    forgotten << path;
                 } else if (!folderBefore.isEmpty() && !expands) {
                     forgotten << folderBefore;
                 }

@@ -46,16 +46,6 @@ struct Listed
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
-// The rows under `index`, expanded as a view expands it: fetched whenever it can be.
-QStringList Expanded(FileModel &model, const QModelIndex &index)
-{
-    if (!index.isValid())
-        return QStringList{QStringLiteral("(no row)")};
-    if (model.canFetchMore(index))
-        model.fetchMore(index);
-    return Rows(model, index);
-}
-
 } // namespace
 
 class TestLocalFileWatch : public QObject

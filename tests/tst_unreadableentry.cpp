@@ -243,13 +243,11 @@ void TestUnreadableEntry::otherFailuresAreStillTold()
              qPrintable(failed(2)));
 }
 
-// How a folder fails, for the test below: some entries (E), none reachable (U), or it
-// cannot be opened (W).
-enum class Failing { Entries, Unsearchable, Whole };
-
 void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow_data()
 {
-    QTest::addColumn<QByteArray>("steps");   // how F fails at each listing (the first, then refreshes)
+    // How F fails at each listing (the first, then refreshes): some entries (E), none
+    // reachable (U), or it cannot be opened (W).
+    QTest::addColumn<QByteArray>("steps");
     QTest::addColumn<QStringList>("told");   // the folders whose failures are told, in order
     const QString folder = QStringLiteral("F/"), dead = QStringLiteral("F/dead/");
     // Once it cannot be searched, every folder below fails for that reason: not told.
@@ -280,9 +278,8 @@ void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow()
     const Faults::Unprivileged unprivileged(QFile::encodeName(root));   // so that permissions count
     QVERIFY(unprivileged.Ok());
     auto fail = [&](char step) {
-        const Failing how = step == 'W' ? Failing::Whole : step == 'U' ? Failing::Unsearchable : Failing::Entries;
-        topFails = how == Failing::Whole;
-        return QFile::setPermissions(folder, how == Failing::Unsearchable ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        topFails = step == 'W';
+        return QFile::setPermissions(folder, step == 'U' ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
     auto facade = std::make_shared<LocalFileFacade>(root);
     FileModel model(facade);
@@ -342,12 +339,7 @@ void TestUnreadableEntry::linkLostWhileItsFolderFailedIsNotLostOnceListedAgain()
     FileModel model(facade);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy failures(&model, SIGNAL(criticalError(Common::Error)));
-    auto shown = [&model](const QString &path) {
-        const QModelIndex index = model.index(path);
-        if (model.canFetchMore(index))
-            model.fetchMore(index);
-        return Rows(model, index);
-    };
+    auto shown = [&model](const QString &path) { return Expanded(model, model.index(path)); };
     model.fetchMore(QModelIndex());
     QTRY_COMPARE(shown(link), QStringList{QStringLiteral("a")});
     QTRY_VERIFY(!facade->IsBusy());

@@ -11,3 +11,14 @@ inline QStringList Rows(const QAbstractItemModel &model, const QModelIndex &pare
         names << model.index(r, 0, parent).data().toString();
     return names;
 }
+
+// The rows under `index`, expanded as a view expands it: fetched whenever it can be (a
+// listing on its way shows what has come so far).
+inline QStringList Expanded(QAbstractItemModel &model, const QModelIndex &index)
+{
+    if (!index.isValid())
+        return QStringList{QStringLiteral("(no row)")};
+    if (model.canFetchMore(index))
+        model.fetchMore(index);
+    return Rows(model, index);
+}
