@@ -247,7 +247,15 @@ void LocalLister::NoteReplaced(const QString &folder, const FileInfoPtr &record,
 void LocalLister::Tell(const QString &folder, const Common::Error &error, bool partly)
 {
     const Failed now = !partly ? Failed::Folder : Searchable(folder) ? Failed::Entries : Failed::Unreachable;
-    const auto known = failing.find(folder);
+    // What was told is of the folder that had the path then: another one there now (the
+    // old one deleted, and a folder made anew) fails as news, and is told. Where none can
+    // be looked at (gone meanwhile, or the folder above locked), nothing tells it is another.
+    const FolderIdentity identity = IdentityOf(folder);
+    auto known = failing.find(folder);
+    if (known != failing.end() && identity.inode != 0 && known->identity != identity) {
+        failing.erase(known);
+        known = failing.end();
+    }
     if (known != failing.end()) {
         known->now = now;
         // Told already; or told as unreachable, which is how a folder locked meanwhile fails
@@ -261,7 +269,7 @@ void LocalLister::Tell(const QString &folder, const Common::Error &error, bool p
         if (above != failing.cend() && above->now != Failed::Entries)
             return;
     }
-    failing.insert(folder, Failure{now, now});
+    failing.insert(folder, Failure{now, now, identity});
     facade->SealDelivery();
     Q_EMIT facade->criticalError(error);
 }

@@ -123,7 +123,8 @@ private:
     // every folder the models hold, and each below such a folder fails for the same
     // reason. Below a folder where only some entries failed, folders fail for reasons of
     // their own, and are told. What a folder hides follows how it failed at its latest
-    // reading; whether a failure is told again, how it was told.
+    // reading; whether a failure is told again, how it was told. A folder deleted and made
+    // anew at the path of one told is another folder: its failure is told.
     void Tell(const QString &folder, const Common::Error &error, bool partly = false);
 
     // The records of names [begin, end) in delivery order, into `into`. Describing an entry
@@ -194,6 +195,7 @@ private:
     struct Failure {
         Failed told;   // as told to the host: decides whether a later failure is news
         Failed now;    // at the latest reading: decides what it hides below
+        LocalEntries::FolderIdentity identity;   // of the folder told; none where it could not be looked at
     };
     QHash<QString, Failure> failing;
     int underWay = 0;

@@ -138,7 +138,12 @@ void LocalLister::ReadChanges()
     QSet<QString> live;
     for (const QString &path : watcher->directories())
         live.insert(FolderPath(path));
-    for (const QString &folder : folders) {
+    // Folders above first (a path sorts before the paths below it): one found failing then
+    // hides the failures of those below in this round, and one found gone or replaced drops
+    // their listings before they are read.
+    QStringList order(folders.cbegin(), folders.cend());
+    std::sort(order.begin(), order.end());
+    for (const QString &folder : std::as_const(order)) {
         auto listing = listings.find(folder);
         if (listing == listings.end()) {
             // Never listed to its end (cancelled, failed): its watch, once dropped with its

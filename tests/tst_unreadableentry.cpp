@@ -121,6 +121,8 @@ private Q_SLOTS:
     void failuresBelowFollowHowTheFolderFailsNow_data();
     void failuresBelowFollowHowTheFolderFailsNow();
     void linkLostWhileItsFolderFailedIsNotLostOnceListedAgain();
+    void folderMadeAnewFailsAsNews();
+    void lockedFolderHidesFailuresBelowInTheSameRound();
 };
 
 void TestUnreadableEntry::goodEntriesAreShownAndFollowed_data()
@@ -361,6 +363,75 @@ void TestUnreadableEntry::linkLostWhileItsFolderFailedIsNotLostOnceListedAgain()
     QCoreApplication::processEvents();
     QCOMPARE(removed.count(), 0);
     QCOMPARE(Rows(model, model.index(link)), QStringList{QStringLiteral("b")});
+}
+
+// A folder told as failing, deleted and made anew, is another folder: when it fails too,
+// the host hears of it. (Its row went and came back: nothing the user saw tells them.)
+void TestUnreadableEntry::folderMadeAnewFailsAsNews()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = temp.path(), dead = root + QLatin1Char('/') + QLatin1String(deadName);
+    Write(root + QStringLiteral("/a"));
+    QVERIFY(QDir(root).mkdir(QLatin1String(deadName)));
+    const auto removable = qScopeGuard([] { deadFails = false; });   // before the folders are removed
+    auto facade = std::make_shared<LocalFileFacade>(root);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy failures(&model, SIGNAL(criticalError(Common::Error)));
+    model.fetchMore(QModelIndex());   // the tester asks for the folder below
+    QTRY_VERIFY(failures.count() >= 1 && !facade->IsBusy());
+
+    QVERIFY(QDir(dead).removeRecursively());
+    QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("a")});
+    QVERIFY(QDir(root).mkdir(QLatin1String(deadName)));
+    QTRY_COMPARE(Rows(model), (QStringList{QLatin1String(deadName), QStringLiteral("a")}));   // folders first
+    model.fetchMore(model.index(dead));
+    QTRY_VERIFY(failures.count() >= 2 && !facade->IsBusy());
+
+    // The same folder asked for again is no news.
+    model.Refresh();
+    QTRY_VERIFY(!facade->IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(failures.count(), 2);
+}
+
+// A folder locked while folders below it change, all met in one reading of changes: its
+// failure is told, and not once more for each folder below, which fails for that reason.
+void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
+{
+    deadFails = false;
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = temp.path(), folder = root + QStringLiteral("/P");
+    const int below = 12;   // read before their folder in most orders of a set
+    for (int i = 0; i < below; ++i)
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("c%1").arg(i)));
+    const Faults::Unprivileged unprivileged(QFile::encodeName(root));   // so that permissions count
+    QVERIFY(unprivileged.Ok());
+    const auto unlock = qScopeGuard([&folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    auto facade = std::make_shared<LocalFileFacade>(root);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList failed;
+    connect(&model, &FileModel::criticalError, this, [&failed, &root](const Common::Error &error) {
+        failed << QString::fromStdU16String(error.FieldValue("path")).mid(root.size() + 1);
+    });
+    model.fetchMore(QModelIndex());   // the tester asks for every folder it sees
+    QTRY_COMPARE(model.rowCount(model.index(folder)), below);
+    QTRY_VERIFY(!facade->IsBusy());
+    for (int i = 0; i < below; ++i)
+        QTRY_VERIFY(!model.canFetchMore(model.index(folder + QStringLiteral("/c%1").arg(i))));
+    QTRY_VERIFY(!facade->IsBusy());
+
+    for (int i = 0; i < below; ++i)
+        Write(folder + QStringLiteral("/c%1/new").arg(i));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    QTRY_VERIFY(!failed.isEmpty());
+    QTest::qWait(300);   // any further report comes with the same reading
+    QTRY_VERIFY(!facade->IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(failed, QStringList{QStringLiteral("P/")});
 }
 
 QTEST_GUILESS_MAIN(TestUnreadableEntry)
