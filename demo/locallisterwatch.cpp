@@ -88,9 +88,19 @@ void LocalLister::KeepUnreadable(const QString &folder, const QSet<QString> &nam
     }
 }
 
-void LocalLister::Forget(const QString &folder)
+void LocalLister::Forget(const QSet<QString> &folders)
 {
-    const auto under = [&folder](const QString &path) { return path.startsWith(folder); };
+    if (folders.isEmpty())
+        return;
+    // Whether `path` is one of `folders` or lies below one: the path and those above it are
+    // looked up, never each path against each folder (a round may forget thousands).
+    const auto under = [&folders](const QString &path) {
+        for (QString at = path; !at.isEmpty(); at = FolderAbove(at)) {
+            if (folders.contains(at))
+                return true;
+        }
+        return false;
+    };
     for (auto it = listings.begin(); it != listings.end();)
         it = under(it.key()) ? listings.erase(it) : std::next(it);
     for (auto it = lost.begin(); it != lost.end();)
@@ -156,7 +166,7 @@ void LocalLister::ReadChanges()
             // The folder itself is gone, with all below it; the folder above reports it. Where
             // the path led through a link to a folder elsewhere, the folder above did not
             // change: it is read for the link's sake.
-            Forget(folder);
+            Forget({folder});
             const QString above = FolderAbove(folder);
             if (!folders.contains(above) && listings.contains(above)) {
                 lost.insert(folder);
@@ -193,7 +203,7 @@ void LocalLister::ReadChanges()
             std::sort(now.begin(), now.end(), less);
         const std::vector<Entry> &before = listing->entries;
         QList<FileInfoPtr> changes, replaced;
-        QStringList forgotten;   // folders listed below this one that are no longer the ones listed
+        QSet<QString> forgotten;   // folders listed below this one that are no longer the ones listed
         std::vector<Entry> kept;
         kept.reserve(std::size_t(now.size()));
         std::size_t b = 0;
@@ -246,8 +256,7 @@ void LocalLister::ReadChanges()
         listing->entries = std::move(kept);
         const FileInfoPtr parent = listing->parent;
         const FileInfoWeakPtr usedRoot = listing->usedRoot;
-        for (const QString &gone : std::as_const(forgotten))
-            Forget(gone);
+        Forget(forgotten);
         if (changes.isEmpty())
             continue;
         NoteDelivered(changes);
