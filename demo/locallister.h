@@ -162,10 +162,11 @@ private:
     // which lose a folder's the moment its folder is deleted (one moved away keeps its
     // watch, which goes along with it: its identity tells it).
     bool Replaced(const QString &folder, const QSet<QString> &live) const;
-    // Drops the listings and watches of `folders` and of every folder below them: what they
-    // hold is of folders gone from these paths. (The records last delivered for them stay:
-    // they tell the comparison of the folder above what the models hold.) One pass over
-    // what is listed and watched, however many folders go.
+    // Drops the listings and watches of `folders` and of every folder below them, and the
+    // records last delivered for the folders below them: what they hold is of folders gone
+    // from these paths. (The records of `folders` stay: the comparison of the folder above
+    // tells the models what went.) One pass over what is listed, watched and kept, however
+    // many folders go.
     void Forget(const QSet<QString> &folders);
 
     // The other paths listed for the folders of `folders`, added to it. A folder listed

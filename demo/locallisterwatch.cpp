@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,13 +95,21 @@ void LocalLister::Forget(const QSet<QString> &folders)
         return;
     // Whether `path` is one of `folders` or lies below one: the path and those above it are
     // looked up, never each path against each folder (a round may forget thousands).
-    const auto under = [&folders](const QString &path) {
-        for (QString at = path; !at.isEmpty(); at = FolderAbove(at)) {
+    int shortest = std::numeric_limits<int>::max();
+    for (const QString &folder : folders)
+        shortest = std::min(shortest, int(folder.size()));
+    const auto under = [&folders, shortest](const QString &path) {
+        for (QString at = path; at.size() >= shortest; at = FolderAbove(at)) {
             if (folders.contains(at))
                 return true;
         }
         return false;
     };
+    // The models drop the rows below a folder gone or replaced: the records last delivered
+    // for folders there are of no row. (Those of the forgotten folders themselves stay until
+    // the folder above is compared: it tells the models they went.)
+    for (auto it = latestFolderRecords.begin(); it != latestFolderRecords.end();)
+        it = under(FolderAbove(it.key())) ? latestFolderRecords.erase(it) : std::next(it);
     for (auto it = listings.begin(); it != listings.end();)
         it = under(it.key()) ? listings.erase(it) : std::next(it);
     for (auto it = lost.begin(); it != lost.end();)

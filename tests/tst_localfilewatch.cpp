@@ -63,6 +63,7 @@ private Q_SLOTS:
     void linkChangedIsFollowed();
     void clearedModelListsAgainOnRefresh_data();
     void clearedModelListsAgainOnRefresh();
+    void deletedTreeLeavesNoRecordsBehind();
 };
 
 // Listed and watched: "sub" with "a" and the folder "sub/deep" with "d". Then "sub" goes
@@ -150,6 +151,35 @@ void TestLocalFileWatch::rootReplacedIsFollowed()
     Write(top + QStringLiteral("/c"));
     QTRY_COMPARE(Rows(model), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     QTRY_VERIFY(!listed.facade->IsBusy());
+}
+
+// A tree of opened folders deleted: once the model has dropped its rows, nothing holds the
+// records of the folders in it (the source kept those below the top one, for good).
+void TestLocalFileWatch::deletedTreeLeavesNoRecordsBehind()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString tree = temp.path() + QStringLiteral("/A");
+    QVERIFY(QDir(tree).mkpath(QStringLiteral("B/C/D")));
+    Write(tree + QStringLiteral("/B/C/D/f"));
+    Write(temp.path() + QStringLiteral("/g"));
+    Listed listed(temp.path());   // the tester asks for every folder it sees
+    FileModel &model = *listed.model;
+    QTRY_COMPARE(Rows(model, model.index(tree + QStringLiteral("/B/C/D"))), QStringList{QStringLiteral("f")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+    std::vector<std::weak_ptr<FileInfo>> records;
+    for (const char *path : {"", "/B", "/B/C", "/B/C/D", "/B/C/D/f"}) {
+        const FileInfoPtr record = model.GetFileInfo(model.index(tree + QLatin1String(path)));
+        QVERIFY2(record, path);
+        records.push_back(record);
+    }
+
+    QVERIFY(QDir(tree).removeRecursively());
+    QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("g")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+    QCoreApplication::processEvents();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        QVERIFY2(records[i].expired(), qPrintable(QString::number(i)));
 }
 
 // A listed folder that cannot be watched (its name holds a byte the watcher cannot take)
