@@ -70,13 +70,22 @@ bool Searchable(const QString &path)
     return NativeName::Encode(path, local) && ::faccessat(AT_FDCWD, local.constData(), X_OK, AT_EACCESS) == 0;
 }
 
-FolderIdentity IdentityOf(const QString &path)
+FolderIdentity IdentityOf(const QString &path, bool *looked)
 {
     QByteArray local;
     struct statx st;
-    if (!NativeName::Encode(path, local)
-        || ::statx(AT_FDCWD, local.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0
-        || !S_ISDIR(st.stx_mode))
+    if (looked)
+        *looked = false;
+    if (!NativeName::Encode(path, local))
+        return {};
+    if (::statx(AT_FDCWD, local.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) {
+        if (looked)
+            *looked = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;   // nothing there, or no folder
+        return {};
+    }
+    if (looked)
+        *looked = true;
+    if (!S_ISDIR(st.stx_mode))
         return {};
     const quint64 birth = st.stx_mask & STATX_BTIME ? quint64(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec : 0;
     return {quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), quint64(st.stx_ino), birth};

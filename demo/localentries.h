@@ -92,7 +92,10 @@ inline uint qHash(const FolderIdentity &identity, uint seed = 0)
 {
     return ::qHash(identity.inode ^ (identity.device << 40) ^ identity.birth, seed);
 }
-FolderIdentity IdentityOf(const QString &path);
+// `looked`, where given: whether the path could be looked at. False where the folder above
+// cannot be searched (or the disk fails): then an all-zero identity tells nothing of what is
+// there, where otherwise it tells there is no folder.
+FolderIdentity IdentityOf(const QString &path, bool *looked = nullptr);
 
 // What the host is told when `folder` could not be listed (or, `partly`, some of its
 // entries could not be read): that, caused by what failed.

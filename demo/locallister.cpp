@@ -212,7 +212,7 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
             Tell(folder, ListingError(folder, unreadable, true), true);
             KeepUnreadable(folder, unreadableNames, entries);
         } else {
-            failing.remove(folder);
+            Recovered(folder);
         }
         Watch(folder, parent, usedRoot, std::move(entries), identity);
     }
@@ -248,13 +248,21 @@ void LocalLister::Tell(const QString &folder, const Common::Error &error, bool p
 {
     const Failed now = !partly ? Failed::Folder : Searchable(folder) ? Failed::Entries : Failed::Unreachable;
     // What was told is of the folder that had the path then: another one there now (the
-    // old one deleted, and a folder made anew) fails as news, and is told. Where none can
-    // be looked at (gone meanwhile, or the folder above locked), nothing tells it is another.
-    const FolderIdentity identity = IdentityOf(folder);
+    // old one deleted, and a folder made anew) fails as news, and is told. A failure told
+    // where the path could not be looked at (the folder above locked) is taken to be this
+    // folder's; where none is there now, or it cannot be looked at, nothing tells it is
+    // another.
+    bool looked = false;
+    const FolderIdentity identity = IdentityOf(folder, &looked);
     auto known = failing.find(folder);
-    if (known != failing.end() && identity.inode != 0 && known->identity != identity) {
-        failing.erase(known);
-        known = failing.end();
+    if (known != failing.end() && identity.inode != 0) {
+        if (!known->looked) {
+            known->identity = identity;
+            known->looked = true;
+        } else if (known->identity != identity) {
+            failing.erase(known);
+            known = failing.end();
+        }
     }
     if (known != failing.end()) {
         known->now = now;
@@ -269,7 +277,7 @@ void LocalLister::Tell(const QString &folder, const Common::Error &error, bool p
         if (above != failing.cend() && above->now != Failed::Entries)
             return;
     }
-    failing.insert(folder, Failure{now, now, identity});
+    failing.insert(folder, Failure{now, now, identity, looked});
     facade->SealDelivery();
     Q_EMIT facade->criticalError(error);
 }

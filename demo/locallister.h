@@ -160,8 +160,13 @@ private:
     // Whether the listed `folder` is not the folder its path names now: it was deleted or
     // moved away, and another took its path (or none did). `live`: the watcher's paths,
     // which lose a folder's the moment its folder is deleted (one moved away keeps its
-    // watch, which goes along with it: its identity tells it).
+    // watch, which goes along with it: its identity tells it). Not where the path cannot be
+    // looked at now (the folder above locked): that tells nothing of what is there.
     bool Replaced(const QString &folder, const QSet<QString> &live) const;
+    // `folder` read well (or but for some entries): its failure, if one was told, is over.
+    // Where it hid the failures below it, the folders listed below are read again.
+    void Recovered(const QString &folder);
+
     // Drops the listings and watches of `folders` and of every folder below them, and the
     // records last delivered for the folders below them: what they hold is of folders gone
     // from these paths. (The records of `folders` stay: the comparison of the folder above
@@ -197,7 +202,8 @@ private:
     struct Failure {
         Failed told;   // as told to the host: decides whether a later failure is news
         Failed now;    // at the latest reading: decides what it hides below
-        LocalEntries::FolderIdentity identity;   // of the folder told; none where it could not be looked at
+        LocalEntries::FolderIdentity identity;   // of the folder told; none where there was none
+        bool looked;   // whether its path could be looked at when told (else the identity tells nothing)
     };
     QHash<QString, Failure> failing;
     int underWay = 0;

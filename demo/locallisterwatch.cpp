@@ -74,8 +74,37 @@ void LocalLister::Watch(const QString &folder, FileInfoPtr parent, FileInfoWeakP
 bool LocalLister::Replaced(const QString &folder, const QSet<QString> &live) const
 {
     const auto listing = listings.constFind(folder);
-    return listing != listings.cend()
-        && ((watched.contains(folder) && !live.contains(folder)) || listing->identity != IdentityOf(folder));
+    if (listing == listings.cend())
+        return false;
+    if (watched.contains(folder) && !live.contains(folder))
+        return true;
+    // Where the path cannot be looked at (the folder above locked), nothing tells the folder
+    // is another: its rows stay, and it is read again once the folder above reads well.
+    bool looked = false;
+    const FolderIdentity now = IdentityOf(folder, &looked);
+    return looked && listing->identity != now;
+}
+
+void LocalLister::Recovered(const QString &folder)
+{
+    const auto known = failing.constFind(folder);
+    if (known == failing.cend())
+        return;
+    const bool hidBelow = known->now != Failed::Entries;
+    failing.erase(known);
+    if (!hidBelow || !settle)
+        return;
+    // While it failed, the folders listed below it could not be read either: changes the
+    // watch met there meanwhile were lost. Each is read again.
+    bool any = false;
+    for (auto it = listings.cbegin(); it != listings.cend(); ++it) {
+        if (it.key().size() > folder.size() && it.key().startsWith(folder)) {
+            dirty.insert(it.key());
+            any = true;
+        }
+    }
+    if (any)
+        settle->start();
 }
 
 void LocalLister::KeepUnreadable(const QString &folder, const QSet<QString> &names, std::vector<Entry> &entries) const
@@ -206,7 +235,7 @@ void LocalLister::ReadChanges()
         if (unreadable.IsFailure())
             Tell(folder, ListingError(folder, unreadable, true), true);
         else
-            failing.remove(folder);
+            Recovered(folder);
         auto less = [](const FileInfoPtr &a, const FileInfoPtr &b) { return CompareNames(a->GetFileName(), b->GetFileName()) < 0; };
         if (!std::is_sorted(now.begin(), now.end(), less))   // only names equal but for letter case are out of it
             std::sort(now.begin(), now.end(), less);

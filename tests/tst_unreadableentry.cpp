@@ -123,6 +123,7 @@ private Q_SLOTS:
     void linkLostWhileItsFolderFailedIsNotLostOnceListedAgain();
     void folderMadeAnewFailsAsNews();
     void lockedFolderHidesFailuresBelowInTheSameRound();
+    void failureToldUnseenIsOfTheFolderSeenLater();
 };
 
 void TestUnreadableEntry::goodEntriesAreShownAndFollowed_data()
@@ -398,6 +399,8 @@ void TestUnreadableEntry::folderMadeAnewFailsAsNews()
 
 // A folder locked while folders below it change, all met in one reading of changes: its
 // failure is told, and not once more for each folder below, which fails for that reason.
+// Unlocked, the folders below are the ones listed: they keep their rows (a view keeps them
+// open), and show what changed in them meanwhile.
 void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
 {
     deadFails = false;
@@ -424,6 +427,8 @@ void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
         QTRY_VERIFY(!model.canFetchMore(model.index(folder + QStringLiteral("/c%1").arg(i))));
     QTRY_VERIFY(!facade->IsBusy());
 
+    const QPersistentModelIndex first = model.index(folder + QStringLiteral("/c0"));
+    QVERIFY(first.isValid());
     for (int i = 0; i < below; ++i)
         Write(folder + QStringLiteral("/c%1/new").arg(i));
     QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
@@ -432,6 +437,53 @@ void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
     QTRY_VERIFY(!facade->IsBusy());
     QCoreApplication::processEvents();
     QCOMPARE(failed, QStringList{QStringLiteral("P/")});
+
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (int i = 0; i < below; ++i)
+        QTRY_COMPARE(Rows(model, model.index(folder + QStringLiteral("/c%1").arg(i))), QStringList{QStringLiteral("new")});
+    QTRY_VERIFY(!facade->IsBusy());
+    QCoreApplication::processEvents();
+    QVERIFY(first.isValid());
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(failed, QStringList{QStringLiteral("P/")});
+}
+
+// A folder told failing while its path could not be looked at (the folder above locked
+// too): once the folder above can be searched again, the same folder failing is no news.
+void TestUnreadableEntry::failureToldUnseenIsOfTheFolderSeenLater()
+{
+    deadFails = false;
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString above = temp.path() + QStringLiteral("/p"), folder = above + QStringLiteral("/c");
+    QVERIFY(QDir(folder).mkpath(QStringLiteral(".")));
+    Write(folder + QStringLiteral("/a"));
+    const Faults::Unprivileged unprivileged(QFile::encodeName(temp.path()));   // so that permissions count
+    QVERIFY(unprivileged.Ok());
+    const auto unlock = qScopeGuard([&] {
+        for (const QString &path : {above, folder})
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    auto facade = std::make_shared<LocalFileFacade>(folder);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy failures(&model, SIGNAL(criticalError(Common::Error)));
+    model.fetchMore(QModelIndex());
+    QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("a")});
+    QTRY_VERIFY(!facade->IsBusy());
+
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    QVERIFY(QFile::setPermissions(above, QFileDevice::Permissions()));
+    QTRY_COMPARE(failures.count(), 1);
+    QVERIFY(QFile::setPermissions(above, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    model.Refresh();
+    QTRY_VERIFY(!facade->IsBusy());
+    QTest::qWait(200);   // and whatever the watch reads of it
+    QTRY_VERIFY(!facade->IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(Rows(model), QStringList{QStringLiteral("a")});
 }
 
 QTEST_GUILESS_MAIN(TestUnreadableEntry)
