@@ -2,7 +2,8 @@
 // folders in the same run, each with a shown QTreeView: time until the first level is
 // complete in sorted order (the whole tree for the nested case), memory added, the longest
 // stall of the GUI thread and when the first rows were there; plus the bare readdir+lstat
-// walk of the same folders, and an in-memory delivery of pre-built records for growth.
+// walk of the same folders, and an in-memory delivery of pre-built records for growth; and,
+// to show where the time goes, FileModel over the same source without type names.
 // Bulk changes: half of a watched folder deleted, or as many entries added as it holds,
 // timed until the view shows exactly the result; and in memory, one large `updates` batch
 // and a complete list without half the rows, at two sizes for growth.
@@ -15,7 +16,7 @@
 //
 // --fixtures keeps the synthetic folders in DIR (made when missing; --rounds 0 makes them
 // and stops) for profiling a single measurement:
-//   bench_filemodel --child ours|peer|walk FOLDER 0|1
+//   bench_filemodel --child ours|ours-untyped|peer|walk FOLDER 0|1
 //   bench_filemodel --child delete ours|peer DIR/bulk-delete ENTRIES
 //   bench_filemodel --child add ours|peer DIR/bulk-add ENTRIES/2 ENTRIES/2
 //   bench_filemodel --child memory-updates|memory-remove ENTRIES
@@ -249,10 +250,12 @@ struct Run
     }
 };
 
-int RunOurs(const QString &folder, bool nested)
+// `typeNames`: whether the demo's source names each record's type (MIME lookups, and the
+// bytes of files whose name does not decide) as it lists; without, the rows have none.
+int RunOurs(const QString &folder, bool nested, bool typeNames = true)
 {
     Run run;
-    auto facade = std::make_shared<LocalFileFacade>(folder);
+    auto facade = std::make_shared<LocalFileFacade>(folder, typeNames);
     FileModel model(facade);
     run.view.setModel(&model);
     run.FollowInsertions(model, QModelIndex(), nested, [&model](const QModelIndex &index) { return model.hasChildren(index); });
@@ -657,8 +660,8 @@ int Child(const QStringList &args)
     const QString mode = args.value(0);
     if (mode == QLatin1String("walk"))
         return RunWalk(args.value(1), args.value(2) == QLatin1String("1"));
-    if (mode == QLatin1String("ours"))
-        return RunOurs(args.value(1), args.value(2) == QLatin1String("1"));
+    if (mode == QLatin1String("ours") || mode == QLatin1String("ours-untyped"))
+        return RunOurs(args.value(1), args.value(2) == QLatin1String("1"), mode == QLatin1String("ours"));
     if (mode == QLatin1String("peer"))
         return RunPeer(args.value(1), args.value(2) == QLatin1String("1"));
     if (mode == QLatin1String("memory"))
@@ -712,12 +715,13 @@ void Print(const char *what, const std::vector<double> &v, const char *unit)
 
 void Case(const char *title, const QString &folder, bool nested, long entries, int rounds)
 {
-    Figures ours, peer, walk;
+    Figures ours, peer, walk, untyped;
     for (int r = 0; r < rounds; ++r) {
         const QString n = nested ? QStringLiteral("1") : QStringLiteral("0");
         Measure({QStringLiteral("walk"), folder, n}, walk);
         Measure({QStringLiteral("ours"), folder, n}, ours);
         Measure({QStringLiteral("peer"), folder, n}, peer);
+        Measure({QStringLiteral("ours-untyped"), folder, n}, untyped);
     }
     const std::vector<QByteArray> names = ListNames(folder);
     const long dotFiles = std::count_if(names.begin(), names.end(), [](const QByteArray &n) { return n.startsWith('.'); });
@@ -737,6 +741,11 @@ void Case(const char *title, const QString &folder, bool nested, long entries, i
                 "stall %.2f of peer's; first rows at %.1f%% of total\n",
                 Median(peer.ms) / Median(ours.ms), Median(ours.ms) / Median(walk.ms), Median(ours.kb) / Median(peer.kb),
                 Median(ours.stall) / Median(peer.stall), 100.0 * Median(ours.first) / Median(ours.ms));
+    // Where the time goes: the same source without type names (not a contender: its rows
+    // lack the Type column's texts, which the peer shows).
+    Print("FileModel without type names", untyped.ms, "ms");
+    std::printf("    without type names: speed-up vs QFileSystemModel %.2fx; vs bare walk %.2fx\n",
+                Median(peer.ms) / Median(untyped.ms), Median(untyped.ms) / Median(walk.ms));
 }
 
 // The disk bulk cases: `args` after the contender's name are the same for both.
