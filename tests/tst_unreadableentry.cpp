@@ -102,6 +102,14 @@ void Write(const QString &path)
     f.write("x");
 }
 
+// Notes in `failed` the path of each failure `model` reports, relative to `root`.
+void NoteFailedPaths(FileModel &model, const QString &root, QStringList &failed)
+{
+    QObject::connect(&model, &FileModel::criticalError, &model, [&failed, root](const Common::Error &error) {
+        failed << QString::fromStdU16String(error.FieldValue("path")).mid(root.size() + 1);
+    });
+}
+
 } // namespace
 
 class TestUnreadableEntry : public QObject
@@ -288,9 +296,7 @@ void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow()
     FileModel model(facade);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList failed;
-    connect(&model, &FileModel::criticalError, this, [&failed, &root](const Common::Error &error) {
-        failed << QString::fromStdU16String(error.FieldValue("path")).mid(root.size() + 1);
-    });
+    NoteFailedPaths(model, root, failed);
     // Asks for F and every folder in it, as a user opening each, and waits until the
     // source is idle.
     auto openAll = [&] {
@@ -417,9 +423,7 @@ void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
     FileModel model(facade);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList failed;
-    connect(&model, &FileModel::criticalError, this, [&failed, &root](const Common::Error &error) {
-        failed << QString::fromStdU16String(error.FieldValue("path")).mid(root.size() + 1);
-    });
+    NoteFailedPaths(model, root, failed);
     model.fetchMore(QModelIndex());   // the tester asks for every folder it sees
     QTRY_COMPARE(model.rowCount(model.index(folder)), below);
     QTRY_VERIFY(!facade->IsBusy());
