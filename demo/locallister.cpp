@@ -265,7 +265,11 @@ void LocalLister::Tell(const QString &folder, const Common::Error &error, bool p
         }
     }
     if (known != failing.end()) {
+        const bool hidBelow = known->now != Failed::Entries;
         known->now = now;
+        // Searchable again, but for some entries: the folders below can be read again.
+        if (hidBelow && now == Failed::Entries)
+            ReadAgainBelow(folder);
         // Told already; or told as unreachable, which is how a folder locked meanwhile fails
         // first. Only a folder told for some entries is told again, once it fails as a whole.
         if (partly || known->told != Failed::Entries)

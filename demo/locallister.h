@@ -163,15 +163,19 @@ private:
     // watch, which goes along with it: its identity tells it). Not where the path cannot be
     // looked at now (the folder above locked): that tells nothing of what is there.
     bool Replaced(const QString &folder, const QSet<QString> &live) const;
-    // `folder` read well (or but for some entries): its failure, if one was told, is over.
-    // Where it hid the failures below it, the folders listed below are read again.
+    // `folder` read well: its failure, if one was told, is over. Where it hid the failures
+    // below it, the folders listed below are read again (ReadAgainBelow).
     void Recovered(const QString &folder);
+    // Has every folder listed below `folder` read in the next round of changes. While
+    // `folder` failed as a whole or could not be searched, neither could they be read:
+    // changes the watch met there meanwhile were lost.
+    void ReadAgainBelow(const QString &folder);
 
     // Drops the listings and watches of `folders` and of every folder below them, and the
     // records last delivered for the folders below them: what they hold is of folders gone
     // from these paths. (The records of `folders` stay: the comparison of the folder above
     // tells the models what went.) One pass over what is listed, watched and kept, however
-    // many folders go.
+    // many folders go: a round of changes calls it once.
     void Forget(const QSet<QString> &folders);
 
     // The other paths listed for the folders of `folders`, added to it. A folder listed

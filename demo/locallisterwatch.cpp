@@ -92,10 +92,14 @@ void LocalLister::Recovered(const QString &folder)
         return;
     const bool hidBelow = known->now != Failed::Entries;
     failing.erase(known);
-    if (!hidBelow || !settle)
+    if (hidBelow)
+        ReadAgainBelow(folder);
+}
+
+void LocalLister::ReadAgainBelow(const QString &folder)
+{
+    if (!settle)
         return;
-    // While it failed, the folders listed below it could not be read either: changes the
-    // watch met there meanwhile were lost. Each is read again.
     bool any = false;
     for (auto it = listings.cbegin(); it != listings.cend(); ++it) {
         if (it.key().size() > folder.size() && it.key().startsWith(folder)) {
@@ -118,22 +122,30 @@ void LocalLister::KeepUnreadable(const QString &folder, const QSet<QString> &nam
     }
 }
 
+namespace {
+
+// Whether `path` is one of `folders` or lies below one: the path and those above it, down to
+// `shortest` characters (no folder of `folders` is shorter), are looked up, never each path
+// against each folder (a round may forget thousands).
+bool AtOrBelow(const QString &path, const QSet<QString> &folders, int shortest = 1)
+{
+    for (QString at = path; at.size() >= shortest; at = FolderAbove(at)) {
+        if (folders.contains(at))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void LocalLister::Forget(const QSet<QString> &folders)
 {
     if (folders.isEmpty())
         return;
-    // Whether `path` is one of `folders` or lies below one: the path and those above it are
-    // looked up, never each path against each folder (a round may forget thousands).
     int shortest = std::numeric_limits<int>::max();
     for (const QString &folder : folders)
         shortest = std::min(shortest, int(folder.size()));
-    const auto under = [&folders, shortest](const QString &path) {
-        for (QString at = path; at.size() >= shortest; at = FolderAbove(at)) {
-            if (folders.contains(at))
-                return true;
-        }
-        return false;
-    };
+    const auto under = [&folders, shortest](const QString &path) { return AtOrBelow(path, folders, shortest); };
     // The models drop the rows below a folder gone or replaced: the records last delivered
     // for folders there are of no row. (Those of the forgotten folders themselves stay until
     // the folder above is compared: it tells the models they went.)
@@ -191,7 +203,13 @@ void LocalLister::ReadChanges()
     // their listings before they are read.
     QStringList order(folders.cbegin(), folders.cend());
     std::sort(order.begin(), order.end());
+    // Folders found gone or replaced in this round. What is listed, watched and kept of them
+    // and below them is dropped once, after the round: each drop is a pass over all of it.
+    QSet<QString> forgotten;
+    QStringList lostNow;   // noted lost once their listings are dropped
     for (const QString &folder : std::as_const(order)) {
+        if (!forgotten.isEmpty() && AtOrBelow(folder, forgotten))
+            continue;   // went with a folder above it, read before it in this round
         auto listing = listings.find(folder);
         if (listing == listings.end()) {
             // Never listed to its end (cancelled, failed): its watch, once dropped with its
@@ -204,10 +222,10 @@ void LocalLister::ReadChanges()
             // The folder itself is gone, with all below it; the folder above reports it. Where
             // the path led through a link to a folder elsewhere, the folder above did not
             // change: it is read for the link's sake.
-            Forget({folder});
+            forgotten.insert(folder);
             const QString above = FolderAbove(folder);
             if (!folders.contains(above) && listings.contains(above)) {
-                lost.insert(folder);
+                lostNow << folder;
                 dirty.insert(above);
                 settle->start();
             }
@@ -241,7 +259,6 @@ void LocalLister::ReadChanges()
             std::sort(now.begin(), now.end(), less);
         const std::vector<Entry> &before = listing->entries;
         QList<FileInfoPtr> changes, replaced;
-        QSet<QString> forgotten;   // folders listed below this one that are no longer the ones listed
         std::vector<Entry> kept;
         kept.reserve(std::size_t(now.size()));
         std::size_t b = 0;
@@ -294,7 +311,6 @@ void LocalLister::ReadChanges()
         listing->entries = std::move(kept);
         const FileInfoPtr parent = listing->parent;
         const FileInfoWeakPtr usedRoot = listing->usedRoot;
-        Forget(forgotten);
         if (changes.isEmpty())
             continue;
         NoteDelivered(changes);
@@ -303,4 +319,7 @@ void LocalLister::ReadChanges()
             Q_EMIT facade->updates(usedRoot, parent, replaced, false);
         Q_EMIT facade->updates(usedRoot, parent, changes, true);
     }
+    Forget(forgotten);
+    for (const QString &path : std::as_const(lostNow))
+        lost.insert(path);
 }

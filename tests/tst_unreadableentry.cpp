@@ -130,6 +130,7 @@ private Q_SLOTS:
     void failuresBelowFollowHowTheFolderFailsNow();
     void linkLostWhileItsFolderFailedIsNotLostOnceListedAgain();
     void folderMadeAnewFailsAsNews();
+    void lockedFolderHidesFailuresBelowInTheSameRound_data();
     void lockedFolderHidesFailuresBelowInTheSameRound();
     void failureToldUnseenIsOfTheFolderSeenLater();
 };
@@ -406,16 +407,27 @@ void TestUnreadableEntry::folderMadeAnewFailsAsNews()
 // A folder locked while folders below it change, all met in one reading of changes: its
 // failure is told, and not once more for each folder below, which fails for that reason.
 // Unlocked, the folders below are the ones listed: they keep their rows (a view keeps them
-// open), and show what changed in them meanwhile.
+// open), and show what changed in them meanwhile; also where the folder then reads but for
+// one bad entry.
+void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound_data()
+{
+    QTest::addColumn<bool>("badEntryOnceUnlocked");
+    QTest::newRow("unlocked") << false;
+    QTest::newRow("unlocked, with a bad entry") << true;
+}
+
 void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
 {
+    QFETCH(bool, badEntryOnceUnlocked);
     deadFails = false;
+    badFails = false;
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString root = temp.path(), folder = root + QStringLiteral("/P");
     const int below = 12;   // read before their folder in most orders of a set
     for (int i = 0; i < below; ++i)
         QVERIFY(QDir(folder).mkpath(QStringLiteral("c%1").arg(i)));
+    Write(folder + QLatin1Char('/') + QLatin1String(badName));
     const Faults::Unprivileged unprivileged(QFile::encodeName(root));   // so that permissions count
     QVERIFY(unprivileged.Ok());
     const auto unlock = qScopeGuard([&folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
@@ -425,7 +437,7 @@ void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
     QStringList failed;
     NoteFailedPaths(model, root, failed);
     model.fetchMore(QModelIndex());   // the tester asks for every folder it sees
-    QTRY_COMPARE(model.rowCount(model.index(folder)), below);
+    QTRY_COMPARE(model.rowCount(model.index(folder)), below + 1);   // and the file that may go bad
     QTRY_VERIFY(!facade->IsBusy());
     for (int i = 0; i < below; ++i)
         QTRY_VERIFY(!model.canFetchMore(model.index(folder + QStringLiteral("/c%1").arg(i))));
@@ -443,6 +455,7 @@ void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
     QCOMPARE(failed, QStringList{QStringLiteral("P/")});
 
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    badFails = badEntryOnceUnlocked;
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     for (int i = 0; i < below; ++i)
         QTRY_COMPARE(Rows(model, model.index(folder + QStringLiteral("/c%1").arg(i))), QStringList{QStringLiteral("new")});
