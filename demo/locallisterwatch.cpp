@@ -199,8 +199,8 @@ void LocalLister::ReadChanges()
     for (const QString &path : watcher->directories())
         live.insert(FolderPath(path));
     // Folders above first (a path sorts before the paths below it): one found failing then
-    // hides the failures of those below in this round, and one found gone or replaced drops
-    // their listings before they are read.
+    // hides the failures of those below in this round, and those below one found gone or
+    // replaced are not read at all.
     QStringList order(folders.cbegin(), folders.cend());
     std::sort(order.begin(), order.end());
     // Folders found gone or replaced in this round. What is listed, watched and kept of them
