@@ -149,8 +149,8 @@ void MakeFlat(const QString &folder, int count, quint32 seed)
     MakeEntries(folder, UserEntries(count, seed));
 }
 
-// 50 folders of 10 sub-folders of 100 files: 50,000 files, and a dot-file in each
-// sub-folder, as some systems leave them.
+// 50 folders of 10 sub-folders of 100 files (one in three of a few bytes, as in the flat
+// folders): 50,000 files, and a dot-file in each sub-folder, as some systems leave them.
 void MakeNested(const QString &folder, int top, int sub, int files)
 {
     static const char *const topNames[] = {"Photos", "Документы", "写真", "Projects 2023", "Música", "Old backup"};
@@ -166,8 +166,13 @@ void MakeNested(const QString &folder, int top, int sub, int files)
                                              .arg(b);
             QDir().mkpath(dir);
             ::close(::open(QFile::encodeName(dir + QStringLiteral("/.DS_Store")).constData(), O_CREAT | O_WRONLY, 0644));
-            for (int f = 0; f < files; ++f)
-                ::close(::open(QFile::encodeName(dir + QLatin1Char('/') + SampleName(random, n++)).constData(), O_CREAT | O_WRONLY, 0644));
+            for (int f = 0; f < files; ++f) {
+                const int fd = ::open(QFile::encodeName(dir + QLatin1Char('/') + SampleName(random, n++)).constData(),
+                                      O_CREAT | O_WRONLY, 0644);
+                if (fd >= 0 && f % 3 == 0)   // as in the flat folders: files of no size are never read
+                    (void)!::write(fd, "content", 7);
+                ::close(fd);
+            }
         }
     }
 }

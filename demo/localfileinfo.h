@@ -15,7 +15,7 @@ class LocalFileInfo : public VelmoraQT::DirFileInfo
 {
 public:
     LocalFileInfo(std::shared_ptr<i_dir::iterator> it, std::shared_ptr<i_dir> parentDir, const QString &path)
-        : DirFileInfo(std::move(it), std::move(parentDir), path)
+        : DirFileInfo(it, std::move(parentDir), path), listedModified(it ? it->GetEntryModificationTime() : 0)
     {
     }
 
@@ -40,7 +40,14 @@ public:
     // key, made on first use. GUI thread: elsewhere a null icon.
     QIcon GetIcon() override;
 
+    // The modification time the listing read, in milliseconds since the epoch. Unlike
+    // GetLastModified() it costs no time zone conversion to compare: turning a local time
+    // back into an instant consults the zone rules anew each time (a file lookup of its own).
+    // Not refreshed with the record's fields.
+    qint64 ListedModified() const { return listedModified; }
+
 private:
+    qint64 listedModified = 0;
     QString iconKey;
     quint32 looks = 0;   // a TypeNamesAndIcons' number; 0 for none
 };

@@ -31,12 +31,11 @@ quint32 lastNumber = 0;   // GUI thread only; never used twice
 // than the memory of ever more names).
 constexpr int MostFilesKept = 200000;
 
-// A file as its listing tells it: a rewrite changes its size or its modification time (to
-// the second, which is what records keep).
+// A file as its listing tells it: a rewrite changes its size or its modification time.
 QString FileKey(LocalFileInfo &record)
 {
     return record.GetFullPath() + QLatin1Char('\n') + QString::number(record.GetSize()) + QLatin1Char('\n')
-        + QString::number(record.GetLastModified().toMSecsSinceEpoch());
+        + QString::number(record.ListedModified());
 }
 
 } // namespace

@@ -136,6 +136,7 @@ private Q_SLOTS:
     void typeFollowsExtension();
     void contentOfRegularFilesOnly_data();
     void contentOfRegularFilesOnly();
+    void fileOfNoSizeIsNotRead();
     void refusedRecords();
     void imageListIndexes();
     void folderIcons();
@@ -490,6 +491,20 @@ void TestShell::contentOfRegularFilesOnly()
         QVERIFY2(sniffed.isDefault(), qPrintable(sniffed.name()));
     else
         QCOMPARE(sniffed.name(), type);
+}
+
+// A regular file that reports no size has the type of no bytes, whatever reading it would
+// give: the files of /proc report no size and hold bytes made as they are read.
+void TestShell::fileOfNoSizeIsNotRead()
+{
+    const QString path = QStringLiteral("/proc/self/cmdline");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (file.size() != 0 || file.readAll().isEmpty())
+        QSKIP("/proc does not report its files so here");
+    const Answer answer = Ask(path, SHGFI_TYPENAME);
+    QVERIFY(answer.result != 0);
+    QCOMPARE(QString::fromUtf16(answer.info.szTypeName), Comment("application/x-zerosize"));
 }
 
 void TestShell::refusedRecords()

@@ -160,7 +160,10 @@ Claim ClaimOf(const QString &name, QString *suffix)
         QSet<QString> literal;                          // lower-cased
         QStringList endingTexts;                        // lower-cased, without the '*'; never changed
         std::unordered_set<std::u16string_view> endings;   // views of endingTexts
-        std::vector<int> endingLengths;
+        // The lengths of the endings, each with the first characters of its endings: a name
+        // whose character at that distance from its end is none of them ends in none of them
+        // (nearly all endings begin with a '.'), which spares hashing its end for each length.
+        std::vector<std::pair<int, QString>> endingLengths;
         QStringList others;                             // lower-cased
     };
     static const Patterns patterns = [] {
@@ -173,9 +176,14 @@ Claim ClaimOf(const QString &name, QString *suffix)
             if (!HasWildcard(glob)) {
                 made.literal.insert(glob.toLower());
             } else if (glob.startsWith(QLatin1Char('*')) && !ending.isEmpty() && !HasWildcard(ending)) {
-                made.endingTexts << ending.toLower();
-                if (std::find(made.endingLengths.begin(), made.endingLengths.end(), ending.size()) == made.endingLengths.end())
-                    made.endingLengths.push_back(ending.size());
+                const QString lower = ending.toLower();
+                made.endingTexts << lower;
+                auto length = std::find_if(made.endingLengths.begin(), made.endingLengths.end(),
+                                           [&lower](const auto &known) { return known.first == lower.size(); });
+                if (length == made.endingLengths.end())
+                    length = made.endingLengths.insert(made.endingLengths.end(), {lower.size(), QString()});
+                if (!length->second.contains(lower.front()))
+                    length->second += lower.front();
             } else {
                 // Letter case is ignored: a pattern that tells it apart only ever claims fewer names.
                 made.others << glob.toLower();
@@ -194,8 +202,9 @@ Claim ClaimOf(const QString &name, QString *suffix)
     }
     int longest = 0;
     const std::u16string_view whole = View(lower);
-    for (const int length : patterns.endingLengths) {
-        if (length > longest && length <= lower.size() && patterns.endings.count(whole.substr(whole.size() - std::size_t(length))))
+    for (const auto &[length, firsts] : patterns.endingLengths) {
+        if (length > longest && length <= lower.size() && firsts.contains(lower.at(lower.size() - length))
+            && patterns.endings.count(whole.substr(whole.size() - std::size_t(length))))
             longest = length;
     }
     if (longest == 0)

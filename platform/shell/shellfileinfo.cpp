@@ -235,6 +235,17 @@ QMimeType TypeByContent(const QString &path)
 
 namespace {
 
+// The type of the file at `path`, of status `st`, by its bytes. A regular file of no size is
+// not opened: its bytes would tell the type of no bytes, and the files of /proc and /sys
+// that report no size are not what they seem (reading some of them waits, or changes
+// something).
+QMimeType ByContent(const QString &path, const struct stat &st)
+{
+    if (S_ISREG(st.st_mode) && st.st_size == 0)
+        return QMimeDatabase().mimeTypeForData(QByteArray());
+    return Detail::TypeByContent(path);
+}
+
 // The item at `path` as it is now; false when there is none.
 bool Look(const QString &path, Item &item)
 {
@@ -262,7 +273,7 @@ bool Look(const QString &path, Item &item)
     QString suffix;
     const Claim claim = ClaimOf(name, &suffix);
     if (!name.contains(QLatin1Char('.')) && claim == Claim::None) {
-        item = File(name, Detail::TypeByContent(path));
+        item = File(name, ByContent(path, st));
         return true;
     }
     const bool followsExtension = FollowsExtension(name, claim);
@@ -287,7 +298,7 @@ bool Look(const QString &path, Item &item)
         // No pattern claims the name ("scan 2023.04_17"): its bytes alone decide, as they do
         // in the database's own answer by name and bytes, which first tries every pattern
         // again (about ten times the cost of reading the bytes).
-        item = File(name, Detail::TypeByContent(path));
+        item = File(name, ByContent(path, st));
     } else {
         NativeFile file(path);
         item = File(name, db.mimeTypeForFileNameAndData(name, &file));
@@ -350,15 +361,17 @@ bool TypeFollowsExtension(const char16_t *name)
 
 QString TypeEnding(const char16_t *name)
 {
-    if (!name)
-        return QString();
-    const QString text = QString::fromUtf16(name);
-    if (text.contains(QLatin1Char('/')))
+    return name ? TypeEnding(QString::fromUtf16(name)) : QString();
+}
+
+QString TypeEnding(const QString &name)
+{
+    if (name.contains(QLatin1Char('/')))
         return QString();
     QString suffix;
-    const Claim claim = ClaimOf(text, &suffix);
+    const Claim claim = ClaimOf(name, &suffix);
     return claim == Claim::Endings       ? suffix
-        : FollowsExtension(text, claim) ? text.mid(text.lastIndexOf(QLatin1Char('.')))
+        : FollowsExtension(name, claim) ? name.mid(name.lastIndexOf(QLatin1Char('.')))
                                         : QString();
 }
 

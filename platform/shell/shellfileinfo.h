@@ -87,5 +87,6 @@ PLATFORM_EXPORT bool TypeFollowsExtension(const char16_t *name);
 // before their ending, and answer such a name unlike the names with that ending).
 // Decided from the name alone, nothing is looked at; any thread.
 PLATFORM_EXPORT QString TypeEnding(const char16_t *name);
+PLATFORM_EXPORT QString TypeEnding(const QString &name);
 
 } // namespace Shell

@@ -178,7 +178,7 @@ QString IconProvider::GetTypeString(std::shared_ptr<FileInfo> record, bool &shar
 
 QString IconProvider::TypeEnding(const QString &name)
 {
-    return Shell::TypeEnding(Utf16(name));
+    return Shell::TypeEnding(name);
 }
 
 QIcon IconProvider::GetMaskIcon(const QString &mask)
