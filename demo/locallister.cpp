@@ -214,6 +214,7 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
         } else {
             Recovered(folder);
         }
+        ForgetFoldersGone(folder, entries);
         Watch(folder, parent, usedRoot, std::move(entries), identity);
     }
     --underWay;

@@ -165,6 +165,27 @@ void LocalLister::Forget(const QSet<QString> &folders)
     }
 }
 
+void LocalLister::ForgetFoldersGone(const QString &folder, const std::vector<Entry> &entries)
+{
+    const auto listing = listings.constFind(folder);
+    if (listing == listings.cend())
+        return;
+    QSet<QString> folders;   // of the folder now, by name
+    for (const Entry &entry : entries) {
+        if (Expands(entry.type))
+            folders.insert(entry.name);
+    }
+    QSet<QString> gone;
+    for (const Entry &entry : listing->entries) {
+        if (!Expands(entry.type) || folders.contains(entry.name))
+            continue;
+        const QString path = folder + entry.name + QLatin1Char('/');
+        latestFolderRecords.remove(path);
+        gone.insert(path);
+    }
+    Forget(gone);
+}
+
 void LocalLister::AddOtherPaths(QSet<QString> &folders) const
 {
     if (listings.size() < 2)

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void clearedModelListsAgainOnRefresh_data();
     void clearedModelListsAgainOnRefresh();
     void deletedTreeLeavesNoRecordsBehind();
+    void refreshLetsGoOfUnwatchedFoldersGone();
 };
 
 // Listed and watched: "sub" with "a" and the folder "sub/deep" with "d". Then "sub" goes
@@ -176,6 +177,41 @@ void TestLocalFileWatch::deletedTreeLeavesNoRecordsBehind()
 
     QVERIFY(QDir(tree).removeRecursively());
     QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("g")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+    QCoreApplication::processEvents();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        QVERIFY2(records[i].expired(), qPrintable(QString::number(i)));
+}
+
+// A folder deleted inside one that cannot be watched (its name holds a byte the watcher
+// cannot take) goes unseen until a refresh lists the folder above again: then its row goes,
+// and nothing of it is kept.
+void TestLocalFileWatch::refreshLetsGoOfUnwatchedFoldersGone()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray odd = QFile::encodeName(temp.path()) + QByteArray("/x\xff");
+    const QByteArray deep = odd + QByteArray("/deep"), deeper = deep + QByteArray("/deeper");
+    for (const QByteArray &path : {odd, deep, deeper})
+        QVERIFY(::mkdir(path.constData(), 0700) == 0);
+    // QTemporaryDir removes through Qt's file-name encoding, which cannot name the folder.
+    const auto removeOdd = qScopeGuard([&] {
+        for (const QByteArray &path : {deeper, deep, odd})
+            ::rmdir(path.constData());
+    });
+    Listed listed(temp.path());   // the tester asks for every folder it sees
+    FileModel &model = *listed.model;
+    QTRY_COMPARE(model.rowCount(), 1);
+    const QModelIndex oddRow = model.index(0, 0);
+    QTRY_COMPARE(Expanded(model, oddRow), QStringList{QStringLiteral("deep")});
+    QTRY_COMPARE(Expanded(model, model.index(0, 0, oddRow)), QStringList{QStringLiteral("deeper")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+    std::vector<std::weak_ptr<FileInfo>> records{model.GetFileInfo(model.index(0, 0, oddRow)),
+                                                 model.GetFileInfo(model.index(0, 0, model.index(0, 0, oddRow)))};
+
+    QVERIFY(::rmdir(deeper.constData()) == 0 && ::rmdir(deep.constData()) == 0);
+    model.Refresh();
+    QTRY_COMPARE(Expanded(model, oddRow), QStringList());
     QTRY_VERIFY(!listed.facade->IsBusy());
     QCoreApplication::processEvents();
     for (std::size_t i = 0; i < records.size(); ++i)
