@@ -60,9 +60,10 @@ void TypeNamesAndIcons::Describe(const std::shared_ptr<LocalFileInfo> &record)
     }
     // Letter case kept for the type name: the MIME database tells "*.c" (C source) from
     // "*.C" (C++ source). The icon is the provider's by upper-cased extension in any case.
-    const QString extension = record->GetFileExtension();
-    const QString iconKey = extension.isEmpty() ? (record->IsSymlink() ? LinkKey : PlainFileKey)
-                                                : QLatin1String("qt_.") + extension.toUpper();
+    const auto iconKeyOf = [&record] {
+        const QString extension = record->GetFileExtension();
+        return extension.isEmpty() ? (record->IsSymlink() ? LinkKey : PlainFileKey) : QLatin1String("qt_.") + extension.toUpper();
+    };
     // A regular file (as listed) whose name has a type ending (".txt", ".tar.gz") has the type
     // name of every such file with that ending, once one of them was found to have it by that
     // ending alone. Any other file is named on its own: a FIFO, socket or device (its kind
@@ -74,15 +75,18 @@ void TypeNamesAndIcons::Describe(const std::shared_ptr<LocalFileInfo> &record)
     const QString ending = record->GetFileType() != ft_file || (record->GetAttributes() & FileAttribute::Device)
         ? QString()
         : VelmoraQT::IconProvider::TypeEnding(record->GetFileName());
+    // Such a file's icon key is its ending's too: the ending holds the name's last '.' where
+    // the name has one, so the extension is what follows the ending's last '.'.
     if (!ending.isEmpty()) {
         std::shared_lock<std::shared_mutex> lock(typesMutex);
         const auto found = byEnding.constFind(ending);
         if (found != byEnding.constEnd()) {
-            record->SetLooks(*found, iconKey, self);
+            record->SetLooks(found->typeName, found->iconKey, self);
             return;
         }
     }
     // Named on its own, or not yet by its ending.
+    const QString iconKey = iconKeyOf();
     const QString fileKey = FileKey(*record);
     {
         std::shared_lock<std::shared_mutex> lock(typesMutex);
@@ -98,8 +102,8 @@ void TypeNamesAndIcons::Describe(const std::shared_ptr<LocalFileInfo> &record)
     const QString typeName = provider->GetTypeString(record, sharedByEnding);
     std::unique_lock<std::shared_mutex> lock(typesMutex);
     if (!ending.isEmpty() && sharedByEnding) {
-        const auto first = byEnding.insert(ending, byEnding.value(ending, typeName));
-        record->SetLooks(*first, iconKey, self);
+        const auto first = byEnding.insert(ending, byEnding.value(ending, Looks{typeName, iconKey}));
+        record->SetLooks(first->typeName, first->iconKey, self);
         return;
     }
     // Named on its own; also a file let through above that the provider found named

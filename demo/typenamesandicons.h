@@ -65,7 +65,12 @@ private:
     const std::shared_ptr<VelmoraQT::IconProvider> provider;
     const quint32 number;
     std::shared_mutex typesMutex;          // guards byEnding and byFile; reads far outnumber writes
-    QHash<QString, QString> byEnding;      // type name by type ending (".txt", ".tar.gz"), letter case kept
+    struct Looks
+    {
+        QString typeName;
+        QString iconKey;
+    };
+    QHash<QString, Looks> byEnding;        // by type ending (".txt", ".tar.gz"), letter case kept
     QHash<QString, QString> byFile;        // files named on their own: type name by FileKey
     QHash<QString, QIcon> icons;           // by icon key; GUI thread only
 };
