@@ -213,8 +213,10 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
             KeepUnreadable(folder, unreadableNames, entries);
         } else {
             Recovered(folder);
+            // Told by the complete list: not where none was sent, and the rows of folders
+            // gone stay, which their records tell of once something else takes their names.
+            ForgetFoldersGone(folder, entries);
         }
-        ForgetFoldersGone(folder, entries);
         Watch(folder, parent, usedRoot, std::move(entries), identity);
     }
     --underWay;

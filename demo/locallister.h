@@ -185,8 +185,8 @@ private:
 
     // `folder`, listed again (a refresh), holds `entries` now: the folders of its last
     // listing that are no folders of it now went where the watch did not see them go (it
-    // cannot watch every folder). The complete list just sent told the models; what is
-    // listed, watched and kept of them and below them goes too (Forget), with their records.
+    // cannot watch every folder). Once a complete list has told the models, what is listed,
+    // watched and kept of them and below them goes too (Forget), with their records.
     void ForgetFoldersGone(const QString &folder, const std::vector<LocalEntries::Entry> &entries);
 
     // Compares each changed folder with what was delivered and sends the differences.

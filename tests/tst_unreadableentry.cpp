@@ -125,6 +125,8 @@ private Q_SLOTS:
     void goodEntriesAreShownAndFollowed_data();
     void goodEntriesAreShownAndFollowed();
     void rowKeptOverARefreshGoesWithItsEntry();
+    void folderGoneOverAPartialRefreshComesBack_data();
+    void folderGoneOverAPartialRefreshComesBack();
     void otherFailuresAreStillTold();
     void failuresBelowFollowHowTheFolderFailsNow_data();
     void failuresBelowFollowHowTheFolderFailsNow();
@@ -215,6 +217,55 @@ void TestUnreadableEntry::rowKeptOverARefreshGoesWithItsEntry()
     QCOMPARE(model.rowCount(), 2);
     QVERIFY(QFile::remove(root + QLatin1Char('/') + QLatin1String(badName)));
     QTRY_COMPARE(Rows(model), QStringList{QStringLiteral("a")});
+}
+
+// A refresh that meets an entry it cannot describe sends no complete list: the row of a
+// folder deleted just before stays, with the rows below it. When the name comes back, as a
+// file or as another folder, its row is the new item's, with nothing of the old folder's.
+void TestUnreadableEntry::folderGoneOverAPartialRefreshComesBack_data()
+{
+    QTest::addColumn<bool>("asFile");
+    QTest::newRow("back as a file") << true;
+    QTest::newRow("back as a folder") << false;
+}
+
+void TestUnreadableEntry::folderGoneOverAPartialRefreshComesBack()
+{
+    QFETCH(bool, asFile);
+    badFails = false;
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = temp.path(), sub = root + QStringLiteral("/sub");
+    QVERIFY(QDir(root).mkpath(QStringLiteral("sub/deep")));
+    Write(sub + QStringLiteral("/c"));
+    Write(root + QLatin1Char('/') + QLatin1String(badName));
+    auto facade = std::make_shared<LocalFileFacade>(root);
+    FileModel model(facade);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.fetchMore(QModelIndex());
+    auto shown = [&model](const QString &path) { return Expanded(model, model.index(path)); };
+    QTRY_COMPARE(shown(sub), (QStringList{QStringLiteral("deep"), QStringLiteral("c")}));
+    QTRY_VERIFY(!facade->IsBusy());
+
+    badFails = true;
+    QVERIFY(QDir(sub).removeRecursively());
+    model.Refresh();   // before the watch reads the folder
+    QTRY_VERIFY(!facade->IsBusy());
+    if (asFile) {
+        Write(sub);
+    } else {
+        QVERIFY(QDir(root).mkdir(QStringLiteral("sub")));
+        Write(sub + QStringLiteral("/n"));
+    }
+    if (asFile) {
+        QTRY_VERIFY(model.index(sub).isValid() && !model.GetFileInfo(model.index(sub))->IsDir());
+        QTRY_VERIFY(!facade->IsBusy());
+        QCOMPARE(Rows(model, model.index(sub)), QStringList());
+    } else {
+        QTRY_COMPARE(shown(sub), QStringList{QStringLiteral("n")});
+        Write(sub + QStringLiteral("/o"));
+        QTRY_COMPARE(shown(sub), (QStringList{QStringLiteral("n"), QStringLiteral("o")}));
+    }
 }
 
 // Where only some entries of a folder fail, a folder below it that cannot be opened fails
