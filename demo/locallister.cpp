@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 using namespace LocalEntries;
@@ -198,7 +199,21 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
         failure = FolderGone(folder);
     if (failure.IsFailure() && !cancelled && generation == requestGeneration) {
         // Nothing shown is taken back, and the folder can be asked for again.
-        Tell(folder, ListingError(folder, failure));
+        QString above = parent == usedRoot.lock() ? QString() : FolderAbove(folder);
+        while (!above.isEmpty() && !listings.contains(above))
+            above = FolderAbove(above);   // past folders forgotten meanwhile
+        const int cause = failure.Cause().Number();
+        if ((cause == ENOENT || cause == ENOTDIR) && !above.isEmpty()) {
+            // Gone, below a listed folder: the next reading of that folder tells the models
+            // it went, as the watch tells of every folder gone (where a refresh has not told
+            // them already, asking for the folder before it went). Nothing for the host to
+            // handle. The models' top, or a folder with nothing listed above it, is told gone.
+            dirty.insert(above);
+            if (!settle->isActive())   // a folder asked for again and again must not put the reading off
+                settle->start();
+        } else {
+            Tell(folder, ListingError(folder, failure));
+        }
         facade->SealDelivery();
         Q_EMIT facade->setPopulated(parent, false);
     } else if (!cancelled && generation == requestGeneration) {

@@ -280,16 +280,17 @@ void TestFaultInjection::faultWhileListed_data()
     QTest::addColumn<QByteArrayList>("excludes");
 
     const QByteArray target("target");
-    // The refresh asks for target/inner too, which fails the same way: not reported again.
-    AddRows("folder removed", target, false, target, Fault::Remove, Fault::None, QByteArrayList{target},
+    // A folder gone (and target/inner with it, which the refresh asks for too) is no failure:
+    // the folder above tells the model it went.
+    AddRows("folder removed", target, false, target, Fault::Remove, Fault::None, QByteArrayList{},
             QByteArrayList{target}, QByteArrayList{"target/inner"});
-    AddRows("folder removed, first listing", target, true, target, Fault::Remove, Fault::None, QByteArrayList{target},
+    AddRows("folder removed, first listing", target, true, target, Fault::Remove, Fault::None, QByteArrayList{},
             QByteArrayList{"docs"}, QByteArrayList{});
     AddRows("folder locked", target, false, target, Fault::Lock, Fault::Unlock, QByteArrayList{target},
             QByteArrayList{target, "a.txt"}, QByteArrayList{"target/t05"});
-    // The refresh asks for zz/ too, which is no folder by then.
+    // The refresh asks for zz/ too, which is no folder by then: no failure either.
     AddRows("folder replaced by a file", QByteArray(), false, QByteArray("zz"), Fault::ReplaceByFile, Fault::None,
-            QByteArrayList{"zz"}, QByteArrayList{"zz"}, QByteArrayList{"zz/z1.txt"});
+            QByteArrayList{}, QByteArrayList{"zz"}, QByteArrayList{"zz/z1.txt"});
     AddRows("folder grows", target, false, target, Fault::Grow, Fault::None, QByteArrayList{}, QByteArrayList{target},
             QByteArrayList{"target/t00"});
     AddRows("folder grows, first listing", target, true, target, Fault::Grow, Fault::None, QByteArrayList{},

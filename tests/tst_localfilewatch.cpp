@@ -65,6 +65,8 @@ private Q_SLOTS:
     void clearedModelListsAgainOnRefresh();
     void deletedTreeLeavesNoRecordsBehind();
     void refreshLetsGoOfUnwatchedFoldersGone();
+    void refreshRightAfterAFolderWentTellsNoFailure_data();
+    void refreshRightAfterAFolderWentTellsNoFailure();
 };
 
 // Listed and watched: "sub" with "a" and the folder "sub/deep" with "d". Then "sub" goes
@@ -216,6 +218,50 @@ void TestLocalFileWatch::refreshLetsGoOfUnwatchedFoldersGone()
     QCoreApplication::processEvents();
     for (std::size_t i = 0; i < records.size(); ++i)
         QVERIFY2(records[i].expired(), qPrintable(QString::number(i)));
+}
+
+// "A/Sub/C" listed, then "Sub" goes (deleted, renamed in letter case only, or replaced by a
+// file) and the model is refreshed before the watch reads "A": the refresh asks for "Sub"
+// and "Sub/C" as they were. Their listings find nothing there, which the models are told
+// by the listing of "A": no failure for the host, and the rows are the disk's.
+void TestLocalFileWatch::refreshRightAfterAFolderWentTellsNoFailure_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("rowsOfA");
+    QTest::newRow("deleted") << "delete" << QStringList();
+    QTest::newRow("renamed in letter case") << "rename" << QStringList{QStringLiteral("sub")};
+    QTest::newRow("replaced by a file") << "file" << QStringList{QStringLiteral("Sub")};
+}
+
+void TestLocalFileWatch::refreshRightAfterAFolderWentTellsNoFailure()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, rowsOfA);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString a = temp.path() + QStringLiteral("/A"), sub = a + QStringLiteral("/Sub");
+    QVERIFY(QDir(sub).mkpath(QStringLiteral("C")));
+    Write(sub + QStringLiteral("/C/f"));
+    Listed listed(temp.path());   // the tester asks for every folder it sees
+    FileModel &model = *listed.model;
+    QSignalSpy failures(&model, &FileModel::criticalError);
+    QTRY_COMPARE(Rows(model, model.index(sub + QStringLiteral("/C"))), QStringList{QStringLiteral("f")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+
+    if (change == QLatin1String("rename")) {
+        QVERIFY(QDir(a).rename(QStringLiteral("Sub"), QStringLiteral("sub")));
+    } else {
+        QVERIFY(QDir(sub).removeRecursively());
+        if (change == QLatin1String("file"))
+            Write(sub);
+    }
+    model.Refresh();
+    QTRY_COMPARE(Rows(model, model.index(a)), rowsOfA);
+    QTRY_VERIFY(!listed.facade->IsBusy());
+    QTest::qWait(200);   // past the watch's reading of the changes
+    QTRY_VERIFY(!listed.facade->IsBusy());
+    QCOMPARE(Rows(model, model.index(a)), rowsOfA);
+    QCOMPARE(failures.count(), 0);
 }
 
 // A listed folder that cannot be watched (its name holds a byte the watcher cannot take)
