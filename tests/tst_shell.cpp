@@ -262,6 +262,9 @@ void TestShell::typeNameByName_data()
     QTest::newRow("unknown extension") << "x.zzzqqq" << 0u << QString();
     QTest::newRow("no extension, unknown") << "notes" << 0u << QString();
     QTest::newRow("folder attribute") << "a.txt" << 0x10u << Comment("inode/directory");
+    // As the units stand: not a byte-order mark, which a conversion would drop or follow.
+    QTest::newRow("name beginning with U+FEFF") << QStringLiteral("\uFEFFa.txt") << 0u << Comment("text/plain");
+    QTest::newRow("name beginning with U+FFFE") << QStringLiteral("\uFFFEa.tar.gz") << 0u << Comment("application/x-compressed-tar");
 }
 
 void TestShell::typeNameByName()
@@ -273,9 +276,11 @@ void TestShell::typeNameByName()
     const Answer answer = Ask(name, SHGFI_TYPENAME | SHGFI_DISPLAYNAME | SHGFI_USEFILEATTRIBUTES, attributes);
     QCOMPARE(CallCount(ShellCall::SHGetFileInfo), before + 1);
     QVERIFY(answer.result != 0);
-    QCOMPARE(QString::fromUtf16(answer.info.szTypeName), typeName);
-    QCOMPARE(QString::fromUtf16(answer.info.szDisplayName), name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
+    QCOMPARE(Common::Utf16Text(answer.info.szTypeName), typeName);
+    QCOMPARE(Common::Utf16Text(answer.info.szDisplayName), name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
     QVERIFY(!answer.info.hIcon);   // only SHGFI_ICON makes one
+    if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('*')))
+        QCOMPARE(TypeEnding(reinterpret_cast<const char16_t *>(name.utf16())), TypeEnding(name));
 }
 
 void TestShell::typeNameOfEveryExtension()

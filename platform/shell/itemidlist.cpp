@@ -1,5 +1,6 @@
 #include "shell/itemidlist.h"
 
+#include "common/utf16text.h"
 #include "shell/shellcalls.h"
 
 namespace Shell {
@@ -14,7 +15,7 @@ const void *ItemIdListFromPath(const char16_t *path)
     CountCall(ShellCall::ItemIdListFromPath);
     if (!path || !*path)
         return nullptr;
-    return new ItemIdList{QString::fromUtf16(path)};
+    return new ItemIdList{Common::Utf16Text(path)};
 }
 
 void ILFree(const void *list)

@@ -1,4 +1,6 @@
 #include "shell/shellfileinfo.h"
+
+#include "common/utf16text.h"
 #include "shell/shellfileinfo_p.h"
 #include "shell/mimepatterns_p.h"
 
@@ -325,7 +327,7 @@ std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SH
     CountCall(ShellCall::SHGetFileInfo);
     if (!path || !info || infoSize != SHFileInfoSize)
         return 0;
-    const QString itemPath = flags & SHGFI_PIDL ? PathFromItemIdList(path) : QString::fromUtf16(path);
+    const QString itemPath = flags & SHGFI_PIDL ? PathFromItemIdList(path) : Common::Utf16Text(path);
     Item item;
     if (flags & SHGFI_USEFILEATTRIBUTES)
         item = ByName(itemPath, attributes);
@@ -356,12 +358,12 @@ std::uintptr_t SHGetFileInfoW(const char16_t *path, std::uint32_t attributes, SH
 
 bool TypeFollowsExtension(const char16_t *name)
 {
-    return name && FollowsExtension(QString::fromUtf16(name));
+    return name && FollowsExtension(Common::Utf16Text(name));
 }
 
 QString TypeEnding(const char16_t *name)
 {
-    return name ? TypeEnding(QString::fromUtf16(name)) : QString();
+    return name ? TypeEnding(Common::Utf16Text(name)) : QString();
 }
 
 QString TypeEnding(const QString &name)

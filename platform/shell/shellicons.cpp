@@ -1,5 +1,6 @@
 #include "shell/shellicons.h"
 
+#include "common/utf16text.h"
 #include "shell/icontheme_p.h"
 #include "shell/shellcalls.h"
 #include "shell/shellicons_p.h"
@@ -312,7 +313,7 @@ std::uint32_t ExtractIconExW(const char16_t *file, int index, HICON *large, HICO
     }
     if (!file || !*file)
         return 0;
-    const QString location = QString::fromUtf16(file);
+    const QString location = Common::Utf16Text(file);
     std::unique_ptr<FileIcons> icons;
     int held = 0;
     if (IsRegularFile(location)) {

@@ -1,5 +1,7 @@
 #include "dirinfo/dirfileinfo.h"
 
+#include "common/utf16text.h"
+
 namespace VelmoraQT {
 
 DirCore::DirCore() = default;
@@ -15,7 +17,7 @@ DirCore::~DirCore() = default;
 namespace {
 QString Text(const char16_t *text)
 {
-    return text ? QString::fromUtf16(text) : QString();
+    return Common::Utf16Text(text);
 }
 
 // The local time of a count of seconds since the epoch. The entries of a listing often share

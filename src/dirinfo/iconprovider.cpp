@@ -1,5 +1,6 @@
 #include "dirinfo/iconprovider.h"
 
+#include "common/utf16text.h"
 #include "app/messagecatalogue.h"
 #include "dirinfo/dirfileinfo.h"
 #include "dirinfo/shelllibrary_p.h"
@@ -74,7 +75,7 @@ QString GetShellTypeName(FileInfo &record, bool &byEnding)
     if (!GetShellFileInfo(record, info, Shell::SHGFI_TYPENAME | Shell::SHGFI_DISPLAYNAME))
         return QString();
     byEnding = info.typeByEnding;
-    return QString::fromUtf16(info.szTypeName);
+    return Common::Utf16Text(info.szTypeName);
 }
 
 // The type name of a file with the record's extension. Letter case kept: on this platform
@@ -89,7 +90,7 @@ QString GetExtensionTypeName(FileInfo &record)
     if (!Shell::SHGetFileInfoW(Utf16(name), 0, &info, Shell::SHFileInfoSize,
                                Shell::SHGFI_TYPENAME | Shell::SHGFI_DISPLAYNAME | Shell::SHGFI_USEFILEATTRIBUTES))
         return QString();
-    return QString::fromUtf16(info.szTypeName);
+    return Common::Utf16Text(info.szTypeName);
 }
 
 // Converts the icon that a successful SHGetFileInfoW with SHGFI_ICON handed out into `icon`,

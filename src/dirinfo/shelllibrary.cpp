@@ -1,5 +1,6 @@
 #include "dirinfo/shelllibrary_p.h"
 
+#include "common/utf16text.h"
 #include "dir/nativename.h"
 #include "shell/itemidlist.h"
 #include "shell/shellpath.h"
@@ -43,7 +44,7 @@ bool LibraryFile(const QString &name, QString &path)
     // buffer held.
     if (units == 0 || units > PathUnits)
         return false;
-    const QString folder = QString::fromUtf16(expanded);
+    const QString folder = Common::Utf16Text(expanded);
     if (!folder.startsWith(QLatin1Char('/')) || folder.size() <= BelowVariableUnits)
         return false;
     path = folder + library;

@@ -1,5 +1,6 @@
 #include "util/shellutilities.h"
 
+#include "common/utf16text.h"
 #include "os/module.h"
 #include "shell/shelllink.h"
 
@@ -62,7 +63,7 @@ QString GetModuleExecutableFileName()
 {
     PathBuffer path{};
     Os::ExecutableFileName(path.data(), std::uint32_t(path.size()));
-    return QString::fromUtf16(path.data());
+    return Common::Utf16Text(path.data());
 }
 
 } // namespace VelmoraQT
