@@ -199,18 +199,20 @@ void LocalLister::List(FileInfoPtr parent, QString folder, FileInfoWeakPtr usedR
         failure = FolderGone(folder);
     if (failure.IsFailure() && !cancelled && generation == requestGeneration) {
         // Nothing shown is taken back, and the folder can be asked for again.
-        QString above = parent == usedRoot.lock() ? QString() : FolderAbove(folder);
-        while (!above.isEmpty() && !listings.contains(above))
-            above = FolderAbove(above);   // past folders forgotten meanwhile
         const int cause = failure.Cause().Number();
-        if ((cause == ENOENT || cause == ENOTDIR) && !above.isEmpty()) {
+        const bool gone = cause == ENOENT || cause == ENOTDIR;
+        QString highestGone;
+        const QString above = gone && parent != usedRoot.lock() ? ListedFolderAbove(folder, &highestGone) : QString();
+        if (!above.isEmpty()) {
             // Gone, below a listed folder: the next reading of that folder tells the models
             // it went, as the watch tells of every folder gone (where a refresh has not told
             // them already, asking for the folder before it went). Nothing for the host to
-            // handle. The models' top, or a folder with nothing listed above it, is told gone.
+            // handle.
             dirty.insert(above);
             if (!settle->isActive())   // a folder asked for again and again must not put the reading off
                 settle->start();
+        } else if (!highestGone.isEmpty()) {
+            Tell(highestGone, FolderGone(highestGone));   // the models' top went, with this folder
         } else {
             Tell(folder, ListingError(folder, failure));
         }

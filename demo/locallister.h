@@ -171,6 +171,13 @@ private:
     // changes the watch met there meanwhile were lost.
     void ReadAgainBelow(const QString &folder);
 
+    // The nearest folder above `folder` that is listed and is a folder now (past folders
+    // forgotten meanwhile, and listed ones gone too); empty where there is none. Reading it
+    // tells the models of whatever went between it and `folder`. `highestGone`, where given:
+    // the highest listed folder passed on the way that is gone (empty where none was): where
+    // none is left above it, that is the models' top, gone with everything below it.
+    QString ListedFolderAbove(const QString &folder, QString *highestGone = nullptr) const;
+
     // Drops the listings and watches of `folders` and of every folder below them, and the
     // records last delivered for the folders below them: what they hold is of folders gone
     // from these paths. (The records of `folders` stay: the comparison of the folder above

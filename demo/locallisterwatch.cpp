@@ -165,6 +165,19 @@ void LocalLister::Forget(const QSet<QString> &folders)
     }
 }
 
+QString LocalLister::ListedFolderAbove(const QString &folder, QString *highestGone) const
+{
+    for (QString above = FolderAbove(folder); !above.isEmpty(); above = FolderAbove(above)) {
+        if (!listings.contains(above))
+            continue;
+        if (IsFolder(above))
+            return above;
+        if (highestGone)
+            *highestGone = above;
+    }
+    return QString();
+}
+
 void LocalLister::ForgetFoldersGone(const QString &folder, const std::vector<Entry> &entries)
 {
     const auto listing = listings.constFind(folder);
@@ -249,6 +262,13 @@ void LocalLister::ReadChanges()
                 lostNow << folder;
                 dirty.insert(above);
                 settle->start();
+            }
+            // Nothing listed above is there: this is the models' top (or went with it), whose
+            // row no folder above can take away. The host is told.
+            QString highestGone;
+            if (ListedFolderAbove(folder, &highestGone).isEmpty()) {
+                const QString top = highestGone.isEmpty() ? folder : highestGone;
+                Tell(top, FolderGone(top));
             }
             continue;
         }

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void refreshLetsGoOfUnwatchedFoldersGone();
     void refreshRightAfterAFolderWentTellsNoFailure_data();
     void refreshRightAfterAFolderWentTellsNoFailure();
+    void topFolderGoneIsToldOnce_data();
+    void topFolderGoneIsToldOnce();
 };
 
 // Listed and watched: "sub" with "a" and the folder "sub/deep" with "d". Then "sub" goes
@@ -262,6 +264,45 @@ void TestLocalFileWatch::refreshRightAfterAFolderWentTellsNoFailure()
     QTRY_VERIFY(!listed.facade->IsBusy());
     QCOMPARE(Rows(model, model.index(a)), rowsOfA);
     QCOMPARE(failures.count(), 0);
+}
+
+// The model's top folder deleted, with the folders listed below it: no folder above can
+// take its rows away, so the host is told, once, of the top (not of each folder below),
+// whether the watch sees it go or a refresh asks for every folder first.
+void TestLocalFileWatch::topFolderGoneIsToldOnce_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("seen by the watch") << false;
+    QTest::newRow("refreshed at once") << true;
+}
+
+void TestLocalFileWatch::topFolderGoneIsToldOnce()
+{
+    QFETCH(bool, refresh);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString top = temp.path() + QStringLiteral("/top");
+    QVERIFY(QDir(top).mkpath(QStringLiteral("a/x")));
+    QVERIFY(QDir(top).mkpath(QStringLiteral("b")));
+    Listed listed(top);   // the tester asks for every folder it sees
+    FileModel &model = *listed.model;
+    QStringList failed;
+    QObject::connect(&model, &FileModel::criticalError, &model, [&failed](const Common::Error &error) {
+        failed << QString::fromStdU16String(error.FieldValue("path"));
+    });
+    QTRY_COMPARE(Rows(model, model.index(top + QStringLiteral("/a"))), QStringList{QStringLiteral("x")});
+    QTRY_VERIFY(!listed.facade->IsBusy());
+
+    QVERIFY(QDir(top).removeRecursively());
+    if (refresh)
+        model.Refresh();
+    QTRY_COMPARE(failed, QStringList{top + QLatin1Char('/')});
+    QTest::qWait(200);   // past the watch's reading of the changes
+    QTRY_VERIFY(!listed.facade->IsBusy());
+    model.Refresh();
+    QTRY_VERIFY(!listed.facade->IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(failed, QStringList{top + QLatin1Char('/')});
 }
 
 // A listed folder that cannot be watched (its name holds a byte the watcher cannot take)
