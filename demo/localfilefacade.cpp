@@ -93,6 +93,9 @@ void LocalFileFacade::SetRoot(FileInfoPtr newRoot)
 {
     CancelRetrieveChildren();
     root = std::move(newRoot);
+    // What the lister holds of folders outside the new top is of rows no model shows now.
+    if (root)
+        lister->Post({nullptr, FolderPath(root->GetFullPath()), {}, 0});
     Q_EMIT rootChanged();
 }
 

@@ -49,7 +49,10 @@ void LocalLister::TakeRequest()
         request = std::move(requests.front());
         requests.pop_front();
     }
-    List(std::move(request.parent), std::move(request.folder), std::move(request.usedRoot), request.generation);
+    if (!request.parent)
+        KeepOnlyBelow(request.folder);
+    else
+        List(std::move(request.parent), std::move(request.folder), std::move(request.usedRoot), request.generation);
 }
 
 int LocalLister::BatchLimit(bool paced) const

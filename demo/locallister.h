@@ -44,7 +44,7 @@ public:
     // later touch of them a race.
     struct Request
     {
-        VelmoraQT::FileInfoPtr parent;
+        VelmoraQT::FileInfoPtr parent;   // none: `folder` is the models' new top (KeepOnlyBelow)
         QString folder;   // with a trailing '/'
         VelmoraQT::FileInfoWeakPtr usedRoot;
         quint64 generation;
@@ -177,6 +177,12 @@ private:
     // the highest listed folder passed on the way that is gone (empty where none was): where
     // none is left above it, that is the models' top, gone with everything below it.
     QString ListedFolderAbove(const QString &folder, QString *highestGone = nullptr) const;
+
+    // The models' top is `top` (with a trailing '/') from now on: what is listed, watched,
+    // kept and told of folders outside it is of rows no model shows. Dropped, so that no
+    // change there is read and no failure there told; a folder there shown again is listed
+    // afresh.
+    void KeepOnlyBelow(const QString &top);
 
     // Drops the listings and watches of `folders` and of every folder below them, and the
     // records last delivered for the folders below them: what they hold is of folders gone

@@ -165,6 +165,29 @@ void LocalLister::Forget(const QSet<QString> &folders)
     }
 }
 
+void LocalLister::KeepOnlyBelow(const QString &top)
+{
+    const auto outside = [&top](const QString &path) { return !path.startsWith(top); };
+    for (auto it = listings.begin(); it != listings.end();)
+        it = outside(it.key()) ? listings.erase(it) : std::next(it);
+    for (auto it = latestFolderRecords.begin(); it != latestFolderRecords.end();)
+        it = outside(it.key()) ? latestFolderRecords.erase(it) : std::next(it);
+    for (auto it = failing.begin(); it != failing.end();)
+        it = outside(it.key()) ? failing.erase(it) : std::next(it);
+    for (auto it = lost.begin(); it != lost.end();)
+        it = outside(*it) ? lost.erase(it) : std::next(it);
+    for (auto it = dirty.begin(); it != dirty.end();)
+        it = outside(*it) ? dirty.erase(it) : std::next(it);
+    for (auto it = watched.begin(); it != watched.end();) {
+        if (!outside(*it)) {
+            ++it;
+            continue;
+        }
+        watcher->removePath(*it);
+        it = watched.erase(it);
+    }
+}
+
 QString LocalLister::ListedFolderAbove(const QString &folder, QString *highestGone) const
 {
     for (QString above = FolderAbove(folder); !above.isEmpty(); above = FolderAbove(above)) {

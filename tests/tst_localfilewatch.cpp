@@ -69,6 +69,8 @@ private Q_SLOTS:
     void refreshRightAfterAFolderWentTellsNoFailure();
     void topFolderGoneIsToldOnce_data();
     void topFolderGoneIsToldOnce();
+    void foldersOutsideANewTopAreLetGo_data();
+    void foldersOutsideANewTopAreLetGo();
 };
 
 // Listed and watched: "sub" with "a" and the folder "sub/deep" with "d". Then "sub" goes
@@ -303,6 +305,61 @@ void TestLocalFileWatch::topFolderGoneIsToldOnce()
     QTRY_VERIFY(!listed.facade->IsBusy());
     QCoreApplication::processEvents();
     QCOMPARE(failed, QStringList{top + QLatin1Char('/')});
+}
+
+// "a" listed with "a/b" below it; then the source's top becomes "a/b" (a new model), or
+// "other", a folder beside "a". What is deleted next is told only where it is the new top
+// or holds it, once, and as the new top: the old top's folders are no model's rows now.
+void TestLocalFileWatch::foldersOutsideANewTopAreLetGo_data()
+{
+    QTest::addColumn<QString>("newTop");    // relative to the temporary folder
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("new top below, deleted") << "a/b" << "a/b" << true;
+    QTest::newRow("new top below, the old top deleted") << "a/b" << "a" << true;
+    QTest::newRow("new top beside, the old top deleted") << "other" << "a" << false;
+}
+
+void TestLocalFileWatch::foldersOutsideANewTopAreLetGo()
+{
+    QFETCH(QString, newTop);
+    QFETCH(QString, deleted);
+    QFETCH(bool, told);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString base = temp.path() + QLatin1Char('/');
+    QVERIFY(QDir(base).mkpath(QStringLiteral("a/b/c")));
+    QVERIFY(QDir(base).mkpath(QStringLiteral("other/d")));
+    Write(base + QStringLiteral("a/b/e"));
+    {
+        Listed listed(base + QStringLiteral("a"));   // the tester asks for every folder it sees
+        QTRY_COMPARE(Rows(*listed.model, listed.model->index(base + QStringLiteral("a/b"))),
+                     (QStringList{QStringLiteral("c"), QStringLiteral("e")}));
+        QTRY_VERIFY(!listed.facade->IsBusy());
+        listed.tester.reset();
+        listed.model.reset();
+        listed.facade->SetRoot(LocalFileFacade::MakeRecord(base + newTop));
+        FileModel model(listed.facade);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList failed;
+        QObject::connect(&model, &FileModel::criticalError, &model, [&failed](const Common::Error &error) {
+            failed << QString::fromStdU16String(error.FieldValue("path"));
+        });
+        model.fetchMore(QModelIndex());
+        QTRY_VERIFY(model.rowCount() > 0);
+        QTRY_VERIFY(!listed.facade->IsBusy());
+
+        QVERIFY(QDir(base + deleted).removeRecursively());
+        const QStringList expected = told ? QStringList{base + newTop + QLatin1Char('/')} : QStringList();
+        if (told)
+            QTRY_COMPARE(failed, expected);
+        QTest::qWait(200);   // past the watch's reading of the changes
+        QTRY_VERIFY(!listed.facade->IsBusy());
+        model.Refresh();
+        QTRY_VERIFY(!listed.facade->IsBusy());
+        QCoreApplication::processEvents();
+        QCOMPARE(failed, expected);
+    }
 }
 
 // A listed folder that cannot be watched (its name holds a byte the watcher cannot take)
