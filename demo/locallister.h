@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -183,6 +184,9 @@ private:
     // change there is read and no failure there told; a folder there shown again is listed
     // afresh.
     void KeepOnlyBelow(const QString &top);
+
+    // Stops watching the watched folders `which` says.
+    void Unwatch(const std::function<bool(const QString &)> &which);
 
     // Drops the listings and watches of `folders` and of every folder below them, and the
     // records last delivered for the folders below them: what they hold is of folders gone

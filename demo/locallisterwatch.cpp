@@ -136,6 +136,21 @@ bool AtOrBelow(const QString &path, const QSet<QString> &folders, int shortest =
     return false;
 }
 
+// Erases the entries of `paths` (a hash by path, or a set of paths) whose path `drop` says.
+template<typename Value, typename Drop>
+void EraseKeys(QHash<QString, Value> &paths, const Drop &drop)
+{
+    for (auto it = paths.begin(); it != paths.end();)
+        it = drop(it.key()) ? paths.erase(it) : std::next(it);
+}
+
+template<typename Drop>
+void EraseKeys(QSet<QString> &paths, const Drop &drop)
+{
+    for (auto it = paths.begin(); it != paths.end();)
+        it = drop(*it) ? paths.erase(it) : std::next(it);
+}
+
 } // namespace
 
 void LocalLister::Forget(const QSet<QString> &folders)
@@ -149,37 +164,27 @@ void LocalLister::Forget(const QSet<QString> &folders)
     // The models drop the rows below a folder gone or replaced: the records last delivered
     // for folders there are of no row. (Those of the forgotten folders themselves stay until
     // the folder above is compared: it tells the models they went.)
-    for (auto it = latestFolderRecords.begin(); it != latestFolderRecords.end();)
-        it = under(FolderAbove(it.key())) ? latestFolderRecords.erase(it) : std::next(it);
-    for (auto it = listings.begin(); it != listings.end();)
-        it = under(it.key()) ? listings.erase(it) : std::next(it);
-    for (auto it = lost.begin(); it != lost.end();)
-        it = under(*it) ? lost.erase(it) : std::next(it);
-    for (auto it = watched.begin(); it != watched.end();) {
-        if (!under(*it)) {
-            ++it;
-            continue;
-        }
-        watcher->removePath(*it);   // a folder moved away is watched where it went
-        it = watched.erase(it);
-    }
+    EraseKeys(latestFolderRecords, [&under](const QString &path) { return under(FolderAbove(path)); });
+    EraseKeys(listings, under);
+    EraseKeys(lost, under);
+    Unwatch(under);   // a folder moved away is watched where it went
 }
 
 void LocalLister::KeepOnlyBelow(const QString &top)
 {
     const auto outside = [&top](const QString &path) { return !path.startsWith(top); };
-    for (auto it = listings.begin(); it != listings.end();)
-        it = outside(it.key()) ? listings.erase(it) : std::next(it);
-    for (auto it = latestFolderRecords.begin(); it != latestFolderRecords.end();)
-        it = outside(it.key()) ? latestFolderRecords.erase(it) : std::next(it);
-    for (auto it = failing.begin(); it != failing.end();)
-        it = outside(it.key()) ? failing.erase(it) : std::next(it);
-    for (auto it = lost.begin(); it != lost.end();)
-        it = outside(*it) ? lost.erase(it) : std::next(it);
-    for (auto it = dirty.begin(); it != dirty.end();)
-        it = outside(*it) ? dirty.erase(it) : std::next(it);
+    EraseKeys(listings, outside);
+    EraseKeys(latestFolderRecords, outside);
+    EraseKeys(failing, outside);
+    EraseKeys(lost, outside);
+    EraseKeys(dirty, outside);
+    Unwatch(outside);
+}
+
+void LocalLister::Unwatch(const std::function<bool(const QString &)> &which)
+{
     for (auto it = watched.begin(); it != watched.end();) {
-        if (!outside(*it)) {
+        if (!which(*it)) {
             ++it;
             continue;
         }
