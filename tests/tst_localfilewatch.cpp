@@ -4,6 +4,7 @@
 // after it.
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
+#include "support/failedpaths.h"
 #include "support/modelrows.h"
 #include "support/usersandbox.h"
 
@@ -289,9 +290,7 @@ void TestLocalFileWatch::topFolderGoneIsToldOnce()
     Listed listed(top);   // the tester asks for every folder it sees
     FileModel &model = *listed.model;
     QStringList failed;
-    QObject::connect(&model, &FileModel::criticalError, &model, [&failed](const Common::Error &error) {
-        failed << QString::fromStdU16String(error.FieldValue("path"));
-    });
+    NoteFailedPaths(model, failed);
     QTRY_COMPARE(Rows(model, model.index(top + QStringLiteral("/a"))), QStringList{QStringLiteral("x")});
     QTRY_VERIFY(!listed.facade->IsBusy());
 
@@ -342,9 +341,7 @@ void TestLocalFileWatch::foldersOutsideANewTopAreLetGo()
         FileModel model(listed.facade);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList failed;
-        QObject::connect(&model, &FileModel::criticalError, &model, [&failed](const Common::Error &error) {
-            failed << QString::fromStdU16String(error.FieldValue("path"));
-        });
+        NoteFailedPaths(model, failed);
         model.fetchMore(QModelIndex());
         QTRY_VERIFY(model.rowCount() > 0);
         QTRY_VERIFY(!listed.facade->IsBusy());

@@ -5,6 +5,7 @@
 // folders named so, so it holds nothing else.
 #include "filemodel/filemodel.h"
 #include "localfilefacade.h"
+#include "support/failedpaths.h"
 #include "support/faultfixture.h"
 #include "support/modelrows.h"
 #include "support/usersandbox.h"
@@ -100,14 +101,6 @@ void Write(const QString &path)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("x");
-}
-
-// Notes in `failed` the path of each failure `model` reports, relative to `root`.
-void NoteFailedPaths(FileModel &model, const QString &root, QStringList &failed)
-{
-    QObject::connect(&model, &FileModel::criticalError, &model, [&failed, root](const Common::Error &error) {
-        failed << QString::fromStdU16String(error.FieldValue("path")).mid(root.size() + 1);
-    });
 }
 
 } // namespace
@@ -348,7 +341,7 @@ void TestUnreadableEntry::failuresBelowFollowHowTheFolderFailsNow()
     FileModel model(facade);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList failed;
-    NoteFailedPaths(model, root, failed);
+    NoteFailedPaths(model, failed, root);
     // Asks for F and every folder in it, as a user opening each, and waits until the
     // source is idle.
     auto openAll = [&] {
@@ -486,7 +479,7 @@ void TestUnreadableEntry::lockedFolderHidesFailuresBelowInTheSameRound()
     FileModel model(facade);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList failed;
-    NoteFailedPaths(model, root, failed);
+    NoteFailedPaths(model, failed, root);
     model.fetchMore(QModelIndex());   // the tester asks for every folder it sees
     QTRY_COMPARE(model.rowCount(model.index(folder)), below + 1);   // and the file that may go bad
     QTRY_VERIFY(!facade->IsBusy());
